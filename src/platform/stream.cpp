@@ -1,0 +1,106 @@
+#include "platform/stream.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace tapestra {
+
+void Stream::readExact(void* buffer, std::size_t count) {
+  if (read(buffer, count) != count) throw StreamError("Stream read error");
+}
+
+int Stream::readByte() {
+  std::uint8_t b;
+  return read(&b, 1) == 1 ? b : -1;
+}
+
+std::size_t MemoryStream::read(void* buffer, std::size_t count) {
+  const std::size_t n = pos_ < data_.size() ? std::min(count, data_.size() - pos_) : 0;
+  if (n) std::memcpy(buffer, data_.data() + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+void MemoryStream::write(const void* buffer, std::size_t count) {
+  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
+  if (count) std::memcpy(data_.data() + pos_, buffer, count);
+  pos_ += count;
+}
+
+void MemoryStream::seek(std::int64_t position) {
+  if (position < 0) throw StreamError("Stream seek error");
+  pos_ = std::size_t(position);
+}
+
+FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
+  file_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
+  if (!file_) {
+    throw StreamError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+FileStream::~FileStream() {
+  if (file_) std::fclose(file_);
+}
+
+std::size_t FileStream::read(void* buffer, std::size_t count) {
+  if (!file_) throw StreamError("Stream read error");
+  const std::size_t n = std::fread(buffer, 1, count, file_);
+  if (n < count && std::ferror(file_)) {
+    throw StreamError("Cannot read file \"" + path_ + "\": " + std::strerror(errno));
+  }
+  return n;
+}
+
+void FileStream::write(const void* buffer, std::size_t count) {
+  if (!file_ || std::fwrite(buffer, 1, count, file_) != count) {
+    throw StreamError("Cannot write file \"" + path_ + "\": " + std::strerror(errno));
+  }
+}
+
+std::int64_t FileStream::position() const { return file_ ? std::int64_t(std::ftell(file_)) : 0; }
+
+void FileStream::seek(std::int64_t position) {
+  if (!file_ || position < 0 || std::fseek(file_, long(position), SEEK_SET) != 0) {
+    throw StreamError("Stream seek error");
+  }
+}
+
+std::int64_t FileStream::size() const {
+  if (!file_) return 0;
+  const long here = std::ftell(file_);
+  std::fseek(file_, 0, SEEK_END);
+  const long end = std::ftell(file_);
+  std::fseek(file_, here, SEEK_SET);
+  return end;
+}
+
+void FileStream::close() {
+  if (!file_) return;
+  std::FILE* f = file_;
+  file_ = nullptr;
+  const bool failed = std::fflush(f) != 0 || std::ferror(f);
+  const int err = errno;
+  if (std::fclose(f) != 0 || failed) {
+    throw StreamError("Cannot write file \"" + path_ + "\": " + std::strerror(failed ? err : errno));
+  }
+}
+
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit) {
+  FileStream in(path, FileStream::Mode::Read);
+  std::vector<std::uint8_t> data;
+  std::uint8_t chunk[1 << 16];
+  for (;;) {
+    const std::size_t n = in.read(chunk, sizeof chunk);
+    if (n == 0) break;
+    if (data.size() + n > limit) {
+      throw StreamError("File \"" + path + "\" is larger than " + std::to_string(limit) +
+                        " bytes");
+    }
+    data.insert(data.end(), chunk, chunk + n);
+  }
+  return data;
+}
+
+}  // namespace tapestra

@@ -1,0 +1,79 @@
+#pragma once
+// Byte streams over files and memory. A read or write that cannot be completed raises
+// StreamError; `read` alone may return fewer bytes at the end of the data.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tapestra {
+
+class StreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Reads up to `count` bytes; returns how many were read (0 at the end).
+  virtual std::size_t read(void* buffer, std::size_t count) = 0;
+  // Writes all bytes or raises StreamError.
+  virtual void write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t position() const = 0;
+  virtual void seek(std::int64_t position) = 0;
+  virtual std::int64_t size() const = 0;
+
+  // Reads exactly `count` bytes or raises StreamError.
+  void readExact(void* buffer, std::size_t count);
+  // One byte, or -1 at the end.
+  int readByte();
+  void writeByte(std::uint8_t b) { write(&b, 1); }
+};
+
+class MemoryStream : public Stream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+  std::size_t read(void* buffer, std::size_t count) override;
+  void write(const void* buffer, std::size_t count) override;
+  std::int64_t position() const override { return std::int64_t(pos_); }
+  void seek(std::int64_t position) override;
+  std::int64_t size() const override { return std::int64_t(data_.size()); }
+  const std::vector<std::uint8_t>& data() const { return data_; }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::size_t pos_ = 0;
+};
+
+class FileStream : public Stream {
+ public:
+  enum class Mode { Read, Create };
+  // Opens for reading only, or creates (truncates) for writing. Raises StreamError with the
+  // system's reason when the file cannot be opened.
+  FileStream(const std::string& path, Mode mode);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  std::size_t read(void* buffer, std::size_t count) override;
+  void write(const void* buffer, std::size_t count) override;
+  std::int64_t position() const override;
+  void seek(std::int64_t position) override;
+  std::int64_t size() const override;
+  // Flushes and closes; raises StreamError when buffered data cannot be written.
+  void close();
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+};
+
+// Reads a whole file into memory, refusing files larger than `limit` bytes.
+std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit);
+
+}  // namespace tapestra
