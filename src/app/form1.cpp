@@ -1,0 +1,785 @@
+#include "app/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "app/button_icons.h"
+#include "app/glyph_painters.h"
+#include "app/input_filter.h"
+#include "app/picture_copy.h"
+#include "app/picture_widget.h"
+#include "app/qt_dialog_provider.h"
+#include "app/up_down.h"
+#include "gif/gif_draw.h"
+#include "gif/gif_image.h"
+#include "gif/save_picture.h"
+#include "platform/bitmap_font_painter.h"
+#include "platform/font_lookup.h"
+#include "platform/tiny_font.h"
+
+namespace tapestra::app {
+
+namespace {
+
+std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString fromLocal(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+  QFont font(family);
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  return font;
+}
+
+constexpr QChar kCR = QChar(13);
+
+// Single border with system menu and minimize box, no maximize box, always on top; or no border
+// at all (Qt drops a frameless hint next to title-bar buttons, so the sets are whole).
+Qt::WindowFlags windowFlagsFor(bool bordered) {
+  if (!bordered) return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+}
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
+}  // namespace
+
+QString helpText() {
+  const QString q = QStringLiteral("\"");
+  const QStringList lines = {
+      " Key Functions : ",
+      " " + QString(51, '-') + " ",
+      " ",
+      " M = Show/hide menue ",
+      " B = Show/hide scrollbars ",
+      " F = De/activate Fullscreen ",
+      " O = Open ANSI file ",
+      " V = View ANSI file ",
+      " S = Save image",
+      " P = Print Image ",
+      " D = Font dialog ",
+      " X = Exit ",
+      " ",
+      " DOS FontName = " + q + "TERMINAL" + q + " ",
+      " DOS FontSize = " + q + "4" + q + " or " + q + "11" + q + " @ 800*600",
+      "",
+      " Use " + q + "Save and Play" + q + " for capturing ANSI pictures > 25 Lines. => slower",
+      "",
+      "More Infos: see " + q + "file_id.diz" + q + ".",
+  };
+  return lines.join(kCR);
+}
+
+QString greetingText() {
+  const QStringList lines = {
+      " :-)      !!! GREETINGS TO \"Quorvin\" !!!      (-: ",
+      "",
+      " Thank you for the inspiration and help ! ",
+  };
+  return lines.join(kCR);
+}
+
+template <typename F>
+void TForm1::guarded(F&& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    showError(e);
+  } catch (...) {
+    message("Unknown error");
+  }
+}
+
+TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
+    : QWidget(parent), dialogs_(std::move(dialogs)) {
+  if (!dialogs_) dialogs_ = std::make_shared<QtDialogProvider>(this);
+  engine_ = std::make_unique<render::Engine>(static_cast<render::EngineHost&>(*this),
+                                             defaultGlyphPainter());
+  // The GIF unit's clipboard format; Qt's clipboard needs no registration beyond its name.
+  clipboardFormats_ = {gif::kGifClipboardFormat, kGifClipboardMime};
+  openDialogFolder_ = QDir::currentPath();
+  buildControls();
+  inputFilter_ = new InputFilter(
+      this, [this](QChar ch) { FormKeyPress(ch); }, this);
+  qApp->installEventFilter(inputFilter_);
+  sinceRepaint_.start();
+}
+
+TForm1::~TForm1() {
+  qApp->removeEventFilter(inputFilter_);
+  // The engine may still hold pictures that paint events of the children read.
+  delete ScrollBox1;
+  ScrollBox1 = nullptr;
+  delete Panel2;
+  Panel2 = nullptr;
+}
+
+void TForm1::buildControls() {
+  setObjectName("Form1");
+  setWindowTitle(kProgramTitle);
+  setFont(pixelFont("MS Sans Serif", 13));
+  setWindowFlags(windowFlagsFor(true));
+  resize(kDesignClientWidth, kDesignClientHeight);
+
+  ScrollBox1 = new QScrollArea(this);
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setFrameShape(QFrame::NoFrame);
+  ScrollBox1->setWidgetResizable(false);
+  ScrollBox1->setBackgroundRole(QPalette::Window);
+  {
+    QPalette black = ScrollBox1->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    ScrollBox1->setPalette(black);
+    ScrollBox1->viewport()->setPalette(black);
+    ScrollBox1->viewport()->setAutoFillBackground(true);
+  }
+  displayContent = new QWidget;
+  displayContent->setObjectName("displayContent");
+  {
+    QPalette black = displayContent->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    displayContent->setPalette(black);
+    displayContent->setAutoFillBackground(true);
+  }
+  PaintBox1 = new PictureWidget(
+      [this]() -> const Bitmap* { return &engine_->view(); }, displayContent);
+  PaintBox1->setObjectName("PaintBox1");
+  Image1 = new PictureWidget(
+      [this]() -> const Bitmap* {
+        return engine_->hasPagePicture() ? &engine_->pagePicture() : nullptr;
+      },
+      displayContent);
+  Image1->setObjectName("Image1");
+  ScrollBox1->setWidget(displayContent);
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameShape(QFrame::NoFrame);
+  Panel1->setAutoFillBackground(true);
+  {
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+  }
+  Panel1->setFont(pixelFont("Courier New", 13));
+
+  Panel2 = new QFrame(this);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFrameShape(QFrame::NoFrame);
+  Panel2->setAutoFillBackground(true);
+  {
+    QPalette black = Panel2->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    Panel2->setPalette(black);
+  }
+  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine_->probeImage(); },
+                             Panel2);
+  Label2->setObjectName("Label2");
+  Label2->move(1, 1);
+
+  auto addLabel = [this](const char* name, const QString& text, int x, int y) {
+    auto* l = new QLabel(text, Panel1);
+    l->setObjectName(name);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+  };
+  auto addButton = [this](const char* name, const QString& text, int x, int y,
+                          std::optional<ButtonIcon> icon, void (TForm1::*handler)()) {
+    auto* b = new QPushButton(text, Panel1);
+    b->setObjectName(name);
+    if (icon) {
+      b->setIcon(buttonIcon(*icon));
+      b->setGeometry(x, y, 89, 25);
+    } else {
+      b->setGeometry(x, y, 81, 25);
+    }
+    connect(b, &QPushButton::clicked, this, handler);
+    return b;
+  };
+
+  Label8 = addLabel("Label8", render::kModeReady, 8, 8);
+  {
+    QPalette inverse = Label8->palette();
+    inverse.setColor(QPalette::Window, Qt::black);
+    inverse.setColor(QPalette::WindowText, Qt::white);
+    Label8->setPalette(inverse);
+    Label8->setAutoFillBackground(true);
+  }
+  BitBtn2 = addButton("BitBtn2", "File ", 16, 40, ButtonIcon::File, &TForm1::BitBtn2Click);
+  BitBtn6 = addButton("BitBtn6", "GIFpv", 16, 72, ButtonIcon::Preview, &TForm1::BitBtn6Click);
+  BitBtn6->setToolTip("Open file ANSI with Preview");
+  BitBtn5 = addButton("BitBtn5", "Play ", 16, 104, ButtonIcon::Play, &TForm1::BitBtn5Click);
+  BitBtn5->setEnabled(false);
+  CheckBox1 = new QCheckBox("Play+Save", Panel1);
+  CheckBox1->setObjectName("CheckBox1");
+  CheckBox1->setGeometry(16, 136, 97, 17);
+  CheckBox2 = new QCheckBox("Stop@newPage", Panel1);
+  CheckBox2->setObjectName("CheckBox2");
+  CheckBox2->setFont(pixelFont("Courier New", 12));
+  CheckBox2->setGeometry(16, 152, 101, 17);
+  BitBtn3 = addButton("BitBtn3", "Save ", 16, 176, ButtonIcon::Save, &TForm1::BitBtn3Click);
+  BitBtn3->setEnabled(false);
+  Label1 = addLabel("Label1", "H = HELP", 32, 208);
+  BitBtn1 = addButton("BitBtn1", "Font ", 16, 224, ButtonIcon::Font, &TForm1::BitBtn1Click);
+  BitBtn4 = addButton("BitBtn4", "Print", 16, 256, ButtonIcon::Print, &TForm1::BitBtn4Click);
+  BitBtn4->setEnabled(false);
+  SpinEdit1 = new QSpinBox(Panel1);
+  SpinEdit1->setObjectName("SpinEdit1");
+  SpinEdit1->setRange(0, 10000);
+  SpinEdit1->setValue(0);
+  SpinEdit1->setToolTip("SlowDown");
+  SpinEdit1->setGeometry(16, 288, 89, 22);
+  Label4 = addLabel("Label4", "Char:", 16, 320);
+  Label3 = addLabel("Label3", "ESC :", 16, 336);
+  Label9 = addLabel("Label9", "Style:", 16, 352);
+  const QFont terminal = pixelFont("Terminal", 13);
+  Label5 = addLabel("Label5", "A", 72, 352);
+  Label6 = addLabel("Label6", "A", 88, 352);
+  Label7 = addLabel("Label7", "A", 104, 352);
+  for (QLabel* sample : {Label5, Label6, Label7}) sample->setFont(terminal);
+  {
+    QFont bold = terminal;
+    bold.setBold(true);
+    Label5->setFont(bold);
+    QFont underline = terminal;
+    underline.setUnderline(true);
+    Label6->setFont(underline);
+    QPalette white = Label7->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Label7->setPalette(white);
+    Label7->setAutoFillBackground(true);
+  }
+  Label10 = addLabel("Label10", "", 16, 368);
+  Label10->resize(100, Label10->height());
+  Label13 = addLabel("Label13", "ResizeFont", 8, 400);
+  Bevel1 = new QFrame(Panel1);
+  Bevel1->setObjectName("Bevel1");
+  Bevel1->setFrameShape(QFrame::Box);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  Bevel1->setGeometry(8, 408, 105, 137);
+  Bevel1->lower();
+  UpDown1 = new UpDown(Panel1);
+  UpDown1->setObjectName("UpDown1");
+  UpDown1->setToolTip("width");
+  UpDown1->setGeometry(16, 432, 40, 17);
+  Label11 = addLabel("Label11", "lw", 64, 432);
+  UpDown2 = new UpDown(Panel1);
+  UpDown2->setObjectName("UpDown2");
+  UpDown2->setToolTip("height");
+  UpDown2->setGeometry(16, 456, 40, 17);
+  Label12 = addLabel("Label12", "lh", 63, 456);
+  connect(UpDown1, &UpDown::stepped, this, &TForm1::UpDown1Click);
+  connect(UpDown2, &UpDown::stepped, this, &TForm1::UpDown2Changing);
+  Button1 = addButton("Button1", "Set", 16, 480, std::nullopt, &TForm1::Button1Click);
+  Button2 = addButton("Button2", "Reset", 16, 512, std::nullopt, &TForm1::Button2Click);
+  for (QLabel* l : {Label4, Label3, Label11, Label12}) l->resize(std::max(l->width(), 96), l->height());
+  Label8->resize(std::max(Label8->width(), 103), Label8->height());
+
+  layoutChildren();
+  applyScrollBarPolicy();
+  syncDisplay();
+}
+
+// --- helpers ------------------------------------------------------------------------------
+
+QLabel* TForm1::label(render::Label which) const {
+  switch (which) {
+    case render::Label::Label8: return Label8;
+    case render::Label::Label4: return Label4;
+    case render::Label::Label3: return Label3;
+    case render::Label::Label10: return Label10;
+  }
+  return Label8;
+}
+
+void TForm1::message(const QString& text) {
+  dialogs_->message(text);
+  FormActivate();
+}
+
+Answer TForm1::confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft) {
+  const Answer answer = dialogs_->confirm(text, withNo, topLeft);
+  FormActivate();
+  return answer;
+}
+
+void TForm1::showError(const std::exception& error) {
+  message(QString::fromUtf8(error.what()));
+}
+
+void TForm1::setCaptionFromFile(const QString& path) {
+  setWindowTitle(QFileInfo(path).fileName());
+}
+
+QString TForm1::captionBase() const {
+  const QString caption = windowTitle();
+  return caption.left(std::max<qsizetype>(0, caption.size() - 4));
+}
+
+void TForm1::showCellSize() {
+  const auto& s = engine_->state();
+  UpDown1->setPosition(s.CellWidthPx);
+  Label11->setText(QString::number(s.CellWidthPx));
+  UpDown2->setPosition(s.CellHeightPx);
+  Label12->setText(QString::number(s.CellHeightPx));
+}
+
+void TForm1::placeProbePanel() {
+  const auto& s = engine_->state();
+  const int w = std::clamp(s.CellWidthPx + 2, 0, QWIDGETSIZE_MAX);
+  const int h = std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX);
+  Panel2->resize(w, h);
+  const int clientHeight = ScrollBox1->viewport()->height();
+  Panel2->move(1, int(std::clamp<long long>(
+                      (long long)clientHeight - s.CellHeightPx - 2, -QWIDGETSIZE_MAX,
+                      QWIDGETSIZE_MAX)));
+  const Size probe = engine_->probe().size;
+  Label2->resize(probe.width, probe.height);
+  Panel2->raise();
+}
+
+void TForm1::layoutChildren() {
+  const int panel = Panel1->isHidden() ? 0 : kPanelWidth;
+  Panel1->setGeometry(width() - kPanelWidth, 0, kPanelWidth, height());
+  ScrollBox1->setGeometry(0, 0, std::max(0, width() - panel), height());
+}
+
+void TForm1::applyScrollBarPolicy() {
+  const auto policy = scrollBarsShown_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  ScrollBox1->setHorizontalScrollBarPolicy(policy);
+  ScrollBox1->setVerticalScrollBarPolicy(policy);
+}
+
+void TForm1::syncDisplay() {
+  const Size page = engine_->pageImageSize();
+  const Size view = engine_->viewSize();
+  const int top = engine_->pageImageTop();
+  auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
+  PaintBox1->setGeometry(0, 0, clampSide(view.width), clampSide(view.height));
+  Image1->setGeometry(0, top, clampSide(page.width), clampSide(page.height));
+  Image1->setVisible(engine_->pageImageVisible());
+  // The scroll range covers the children, as a scroll box's does.
+  long long contentW = view.width;
+  long long contentH = view.height;
+  if (engine_->pageImageVisible()) {
+    contentW = std::max<long long>(contentW, page.width);
+    contentH = std::max<long long>(contentH, (long long)top + page.height);
+  }
+  displayContent->resize(clampSide(contentW), clampSide(contentH));
+  Label2->resize(engine_->probe().size.width, engine_->probe().size.height);
+  PaintBox1->update();
+  Image1->update();
+  Label2->update();
+}
+
+void TForm1::repaintIfDue(bool force) {
+  if (!force && sinceRepaint_.elapsed() < kFrameInterval.count()) return;
+  sinceRepaint_.restart();
+  if (pageDirty_ || viewDirty_) syncDisplay();
+  if (pageDirty_ || viewDirty_) ScrollBox1->viewport()->repaint();
+  if (probeDirty_) Panel2->repaint();
+  pageDirty_ = viewDirty_ = probeDirty_ = false;
+  if (playing_) {
+    // Keeps the window system answered (expose, ping) without taking keys or clicks.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+// --- handlers -----------------------------------------------------------------------------
+
+void TForm1::FormKeyPress(QChar key) {
+  if (playing_) return;
+  guarded([&] {
+    switch (key.toUpper().unicode()) {
+      case 'H':
+        message(helpText());
+        break;
+      case 'M':
+        Panel1->setVisible(Panel1->isHidden());
+        update();
+        FormResize();
+        break;
+      case 'B':
+        scrollBarsShown_ = !scrollBarsShown_;
+        applyScrollBarPolicy();
+        update();
+        break;
+      case 'F':
+        toggleFullscreen();
+        update();
+        break;
+      case 'O':
+        BitBtn2Click();
+        break;
+      case 'V':
+        if (BitBtn5->isEnabled()) {
+          BitBtn5Click();
+        } else {
+          message(kNoFileSelected);
+        }
+        break;
+      case 'S':
+        if (BitBtn3->isEnabled()) {
+          BitBtn3Click();
+        } else {
+          message(kNoImageExisting);
+        }
+        break;
+      case 'D':
+        BitBtn1Click();
+        break;
+      case 'P':
+        if (BitBtn4->isEnabled()) {
+          BitBtn4Click();
+        } else {
+          message(kNoImageExisting);
+        }
+        break;
+      case 'X':
+        close();
+        break;
+      case 'J':
+        message(greetingText());
+        break;
+      default:
+        dialogs_->beep();
+        break;
+    }
+  });
+  placeProbePanel();
+}
+
+void TForm1::toggleFullscreen() {
+  const bool wasVisible = isVisible();
+  if (bordered_) {
+    bordered_ = false;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setWindowFlags(windowFlagsFor(false));
+    if (wasVisible) showMaximized();
+  } else {
+    bordered_ = true;
+    setWindowFlags(windowFlagsFor(true));
+    if (wasVisible) showNormal();
+    // The normal window has a fixed size: its single border does not resize.
+    setFixedSize(kDesignClientWidth, kDesignClientHeight);
+  }
+}
+
+void TForm1::FormResize() {
+  const auto& s = engine_->state();
+  Panel2->resize(std::clamp(s.CellWidthPx + 2, 0, QWIDGETSIZE_MAX),
+                 std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX));
+  update();
+  layoutChildren();
+  ScrollBox1->update();
+  placeProbePanel();
+}
+
+bool TForm1::FormCloseQuery() {
+  return confirm(kCloseQuestion, true) != Answer::No;
+}
+
+void TForm1::FormActivate() {
+  engine_->activate();
+  showCellSize();
+  placeProbePanel();
+  syncDisplay();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  // A playback cannot be interrupted; the window acts on no input while it runs.
+  if (playing_ || !FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  layoutChildren();
+  if (firstShow_) {
+    firstShow_ = false;
+    FormActivate();
+  }
+}
+
+void TForm1::openFile(const QString& path) {
+  guarded([&] {
+    chooseAnsiFile(QFileInfo(path).absoluteFilePath());
+  });
+}
+
+bool TForm1::useBitmapFont(const QString& nameOrPath) {
+  try {
+    auto font = loadBitmapFont(QFile::encodeName(nameOrPath).toStdString());
+    FontChoice choice;
+    if (font->name() != kTinyFontName) choice.bitmapPath = QFile::decodeName(font->name().c_str());
+    applyFont(choice, std::make_shared<BitmapFontPainter>(std::move(font)));
+    return true;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tapestra: %s\n", e.what());
+    return false;
+  }
+}
+
+void TForm1::chooseAnsiFile(const QString& path) {
+  engine_->chooseFile(localPath(path));
+  setCaptionFromFile(path);
+  const QString folder = QFileInfo(path).absolutePath();
+  openDialogFolder_ = folder;
+  pictureDialogFolder_ = folder;
+  BitBtn5->setEnabled(true);
+  syncDisplay();
+}
+
+void TForm1::fileCommand() {
+  FileDialogOptions options;
+  options.filter = "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;All (*)";
+  options.folder = openDialogFolder_;
+  const auto chosen = dialogs_->openFile(options);
+  if (!chosen) return;
+  chooseAnsiFile(*chosen);
+}
+
+void TForm1::previewCommand() {
+  gif::GIFImageDefaultDrawOptions &= ~gif::TGIFDrawOptions(gif::goDirectDraw);
+  FileDialogOptions options;
+  options.title = kPreviewTitle;
+  options.filter = "GIF Preview (*.gif *.GIF)";
+  options.folder = pictureDialogFolder_.isEmpty() ? QDir::currentPath() : pictureDialogFolder_;
+  const auto chosen = dialogs_->openPicture(options);
+  if (!chosen) return;
+  const QString base = chosen->left(std::max<qsizetype>(0, chosen->size() - 4));
+  QString ansi = base + ".ans";
+  if (!QFileInfo(ansi).isFile()) {
+    // Names on Linux are case-sensitive; a DOS art file's extension is often written "ANS".
+    const QFileInfo info(ansi);
+    const QStringList matches =
+        QDir(info.absolutePath())
+            .entryList({info.fileName()}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    if (matches.isEmpty()) {
+      dialogs_->beep();
+      message(kFileNotFoundPrefix + ansi);
+      return;
+    }
+    ansi = QDir(info.absolutePath()).filePath(matches.front());
+  }
+  chooseAnsiFile(ansi);
+}
+
+void TForm1::playCommand() {
+  const QString ansi = fromLocal(engine_->state().AnsiFileName);
+  if (ansi.isEmpty() || !QFileInfo::exists(ansi)) {
+    dialogs_->beep();
+    message(kFileNotFound);
+    BitBtn5->setEnabled(false);
+    return;
+  }
+  setSaveAndPrintEnabled(false);
+  if (CheckBox1->isChecked()) {
+    FileDialogOptions options;
+    options.filter = "GIF (*.gif *.GIF);;All (*)";
+    options.folder = saveDialogFolder_.isEmpty() ? QDir::currentPath() : saveDialogFolder_;
+    options.fileName = captionBase() + ".GIF";
+    const auto chosen = dialogs_->saveFile(options);
+    if (!chosen) return;
+    saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
+    QString name = *chosen;
+    if (name.toUpper().contains(".GIF")) name.chop(4);
+    saveDialogFileName_ = name;
+  }
+  engine_->fitViewToPageImage();
+  move(0, 0);
+  struct Playing {
+    TForm1& form;
+    explicit Playing(TForm1& f) : form(f) {
+      form.playing_ = true;
+      form.inputFilter_->setBlocking(true);
+    }
+    ~Playing() {
+      form.inputFilter_->setBlocking(false);
+      form.playing_ = false;
+    }
+  };
+  {
+    Playing playing(*this);
+    sinceRepaint_.restart();
+    engine_->Convert();
+    pageDirty_ = viewDirty_ = probeDirty_ = true;
+    repaintIfDue(true);
+    // Keys and clicks given during the playback are dropped, not handled afterwards.
+    QApplication::processEvents();
+  }
+  syncDisplay();
+}
+
+void TForm1::saveCommand() {
+  FileDialogOptions options;
+  options.filter = "GIF (*.gif *.GIF);;All (*)";
+  options.folder = saveDialogFolder_.isEmpty() ? QDir::currentPath() : saveDialogFolder_;
+  options.fileName = captionBase() + ".gif";
+  const auto chosen = dialogs_->saveFile(options);
+  if (!chosen) return;
+  saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
+  try {
+    QString name = *chosen;
+    if (!name.toUpper().contains(".GIF")) name += ".GIF";
+    if (QFileInfo::exists(name) && confirm(kFileExists, true) == Answer::No) return;
+    gif::savePictureAsGif(engine_->pagePicture(), localPath(name));
+  } catch (...) {
+    dialogs_->beep();
+    message(kFileError);
+  }
+}
+
+void TForm1::printCommand() {
+  try {
+    // The print dialog gets the picture as read back from a bitmap file, made in memory; the
+    // page picture itself keeps its exact colours for a later Save.
+    const Bitmap copy = printCopy(engine_->pagePicture());
+    dialogs_->print(copy);
+    FormActivate();
+  } catch (...) {
+    dialogs_->beep();
+    message(kPrinterError);
+  }
+}
+
+void TForm1::fontCommand() {
+  const auto chosen = dialogs_->chooseFont(fontChoice_);
+  if (!chosen) return;
+  applyFont(*chosen, makeGlyphPainter(*chosen));
+}
+
+void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter) {
+  fontChoice_ = choice;
+  engine_->setFont(std::move(painter));
+  showCellSize();
+  syncDisplay();
+  placeProbePanel();
+  setSaveAndPrintEnabled(false);
+}
+
+void TForm1::setCommand() {
+  try {
+    engine_->set(UpDown1->position(), UpDown2->position());
+  } catch (...) {
+    syncDisplay();
+    throw;
+  }
+  syncDisplay();
+}
+
+void TForm1::resetCommand() {
+  engine_->reset();
+  showCellSize();
+}
+
+void TForm1::UpDown1Click() {
+  Label11->setText(QString::number(UpDown1->position()));
+  Label12->setText(QString::number(UpDown2->position()));
+}
+
+void TForm1::UpDown2Changing() { UpDown1Click(); }
+
+// Each command shows what it does not handle itself in the error box, and the window stays usable.
+void TForm1::BitBtn1Click() { guarded([this] { fontCommand(); }); }
+void TForm1::BitBtn2Click() { guarded([this] { fileCommand(); }); }
+void TForm1::BitBtn3Click() { guarded([this] { saveCommand(); }); }
+void TForm1::BitBtn4Click() { guarded([this] { printCommand(); }); }
+void TForm1::BitBtn5Click() { guarded([this] { playCommand(); }); }
+void TForm1::BitBtn6Click() { guarded([this] { previewCommand(); }); }
+void TForm1::Button1Click() { guarded([this] { setCommand(); }); }
+void TForm1::Button2Click() { guarded([this] { resetCommand(); }); }
+
+// --- EngineHost ---------------------------------------------------------------------------
+
+bool TForm1::playSave() const { return CheckBox1->isChecked(); }
+bool TForm1::stopAtNewPage() const { return CheckBox2->isChecked(); }
+std::string TForm1::slowDownText() const { return SpinEdit1->text().toStdString(); }
+std::string TForm1::pageFileBase() const { return localPath(saveDialogFileName_); }
+
+void TForm1::setLabelText(render::Label which, const std::string& text) {
+  QLabel* l = label(which);
+  l->setText(QString::fromStdString(text));
+  l->resize(std::max(l->sizeHint().width(), l->width()), l->height());
+}
+
+void TForm1::refreshLabel(render::Label which) { label(which)->repaint(); }
+
+void TForm1::setSaveAndPrintEnabled(bool enabled) {
+  BitBtn3->setEnabled(enabled);
+  BitBtn4->setEnabled(enabled);
+}
+
+void TForm1::showMessage(const std::string& text) { message(QString::fromStdString(text)); }
+
+void TForm1::showContinueBox(const std::string& text) {
+  confirm(QString::fromStdString(text), false,
+          QPoint(frameGeometry().width() - 120, frameGeometry().height() - 120));
+}
+
+void TForm1::beep() { dialogs_->beep(); }
+
+void TForm1::refreshWindow() {
+  pageDirty_ = viewDirty_ = probeDirty_ = true;
+  syncDisplay();
+  repaint();
+}
+
+void TForm1::refreshPageImage() {
+  pageDirty_ = true;
+  repaintIfDue();
+}
+
+void TForm1::refreshProbe() {
+  probeDirty_ = true;
+  repaintIfDue();
+}
+
+void TForm1::refreshView() {
+  viewDirty_ = true;
+  repaintIfDue();
+}
+
+void TForm1::hideScrollBars() {
+  scrollBarsShown_ = false;
+  applyScrollBarPolicy();
+}
+
+void TForm1::slowDown(int v) {
+  // (V + 1) units of busy waiting, repainting whenever a frame is due, so that the art builds up
+  // visibly at any speed.
+  using clock = std::chrono::steady_clock;
+  const auto until = clock::now() + slowDownUnit_ * (long long)(v + 1);
+  do {
+    repaintIfDue();
+  } while (clock::now() < until);
+}
+
+void TForm1::writePageFile(const Bitmap& page, const std::string& path) {
+  gif::savePictureAsGif(page, path);
+}
+
+}  // namespace tapestra::app

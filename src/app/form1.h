@@ -1,0 +1,218 @@
+#pragma once
+// The main window TForm1: the display area on the left, the control panel on the right, the
+// letter-key commands and the window's messages. The ANSI engine does the drawing; the window
+// shows its pictures, hands it the controls' states and runs the commands.
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+#include <chrono>
+#include <memory>
+
+#include "app/dialog_provider.h"
+#include "app/font_choice.h"
+#include "render/engine.h"
+#include "render/engine_host.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+
+namespace tapestra::app {
+
+class InputFilter;
+class PictureWidget;
+class UpDown;
+
+// The window's own texts.
+inline constexpr const char* kProgramTitle = " Tapestra 1.0";
+inline constexpr const char* kNoFileSelected = "No file selected.";
+inline constexpr const char* kNoImageExisting = "No image existing.";
+inline constexpr const char* kCloseQuestion = " Close program ? ";
+inline constexpr const char* kFileNotFound = "File not found.";
+inline constexpr const char* kFileNotFoundPrefix = "File not found: ";
+inline constexpr const char* kFileExists = "File exists. Overwrite ?";
+inline constexpr const char* kFileError = "File Error";
+inline constexpr const char* kPrinterError = "Printer Error";
+inline constexpr const char* kPreviewTitle =
+    "Open ANSI file - Select and show GIF file !!!!!!!!!!!!";
+// The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
+inline constexpr const char* kGifClipboardMime = "image/gif";
+
+// Help (H) and greeting (J), lines separated by CR.
+QString helpText();
+QString greetingText();
+
+// Design layout of the window (Qt logical pixels).
+inline constexpr int kDesignClientWidth = 787;
+inline constexpr int kDesignClientHeight = 548;
+inline constexpr int kPanelWidth = 119;
+
+class TForm1 : public QWidget, private render::EngineHost {
+  Q_OBJECT
+ public:
+  // Without a dialog provider the real Qt dialogs are used.
+  explicit TForm1(std::shared_ptr<DialogProvider> dialogs = {}, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  render::Engine& engine() { return *engine_; }
+  DialogProvider& dialogs() { return *dialogs_; }
+  bool playing() const { return playing_; }
+  // The page-file base of Play+Save, as the Play command left the save dialog's file name.
+  QString saveDialogFileName() const { return saveDialogFileName_; }
+  QString openDialogFolder() const { return openDialogFolder_; }
+  QString pictureDialogFolder() const { return pictureDialogFolder_; }
+  QString saveDialogFolder() const { return saveDialogFolder_; }
+  const FontChoice& fontChoice() const { return fontChoice_; }
+  bool bordered() const { return bordered_; }
+  bool scrollBarsShown() const { return scrollBarsShown_; }
+  // The clipboard formats registered at start-up: {"GIF Image", MIME name}.
+  const QStringList& clipboardFormats() const { return clipboardFormats_; }
+
+  // The slow-down's unit: the wait per byte is (V + 1) units.
+  void setSlowDownUnit(std::chrono::nanoseconds unit) { slowDownUnit_ = unit; }
+  std::chrono::nanoseconds slowDownUnit() const { return slowDownUnit_; }
+
+  // `tapestra FILE`: opens FILE as the File command does after its dialog.
+  void openFile(const QString& path);
+  // The Font command's work for a bitmap font named as tapestra-cli takes it ("tiny", a console
+  // font's name, or a path); false with a message on stderr when it cannot be loaded.
+  bool useBitmapFont(const QString& nameOrPath);
+
+  // --- handlers ----------------------------------------------------------------------------
+  void FormKeyPress(QChar key);
+  void FormResize();
+  // True when the window may close.
+  bool FormCloseQuery();
+  void FormActivate();
+  void BitBtn1Click();  // Font
+  void BitBtn2Click();  // File
+  void BitBtn3Click();  // Save
+  void BitBtn4Click();  // Print
+  void BitBtn5Click();  // Play
+  void BitBtn6Click();  // GIFpv
+  void Button1Click();  // Set
+  void Button2Click();  // Reset
+  void UpDown1Click();
+  void UpDown2Changing();
+
+  // Re-reads the engine's sizes, offsets and pictures into the display area and repaints it.
+  void syncDisplay();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // EngineHost
+  bool playSave() const override;
+  bool stopAtNewPage() const override;
+  std::string slowDownText() const override;
+  std::string pageFileBase() const override;
+  void setLabelText(render::Label label, const std::string& text) override;
+  void refreshLabel(render::Label label) override;
+  void setSaveAndPrintEnabled(bool enabled) override;
+  void showMessage(const std::string& text) override;
+  void showContinueBox(const std::string& text) override;
+  void beep() override;
+  void refreshWindow() override;
+  void refreshPageImage() override;
+  void refreshProbe() override;
+  void refreshView() override;
+  void hideScrollBars() override;
+  void slowDown(int v) override;
+  void writePageFile(const Bitmap& page, const std::string& path) override;
+
+  void fontCommand();
+  void applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter);
+  void fileCommand();
+  void saveCommand();
+  void printCommand();
+  void playCommand();
+  void previewCommand();
+  void setCommand();
+  void resetCommand();
+  void buildControls();
+  QLabel* label(render::Label which) const;
+  // The program's own boxes: the window is activated again when they close.
+  void message(const QString& text);
+  Answer confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft = {});
+  // The platform's box for an error no command handles.
+  void showError(const std::exception& error);
+  // Runs a command, showing what it does not handle itself.
+  template <typename F>
+  void guarded(F&& command);
+  void chooseAnsiFile(const QString& path);
+  void setCaptionFromFile(const QString& path);
+  QString captionBase() const;
+  void showCellSize();
+  void placeProbePanel();
+  void layoutChildren();
+  void toggleFullscreen();
+  void applyScrollBarPolicy();
+  // Repaints what the playback changed, at most once per screen frame.
+  void repaintIfDue(bool force = false);
+
+  std::shared_ptr<DialogProvider> dialogs_;
+  std::unique_ptr<render::Engine> engine_;
+  InputFilter* inputFilter_ = nullptr;
+
+ public:
+  // Controls, named as their objectName.
+  QScrollArea* ScrollBox1 = nullptr;
+  QWidget* displayContent = nullptr;
+  PictureWidget* PaintBox1 = nullptr;
+  PictureWidget* Image1 = nullptr;
+  QFrame* Panel1 = nullptr;
+  QFrame* Panel2 = nullptr;
+  PictureWidget* Label2 = nullptr;
+  QLabel* Label8 = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn6 = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QSpinBox* SpinEdit1 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label9 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  QLabel* Label10 = nullptr;
+  QLabel* Label13 = nullptr;
+  QFrame* Bevel1 = nullptr;
+  UpDown* UpDown1 = nullptr;
+  QLabel* Label11 = nullptr;
+  UpDown* UpDown2 = nullptr;
+  QLabel* Label12 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+
+ private:
+  QString saveDialogFileName_;
+  QString openDialogFolder_;
+  QString pictureDialogFolder_;
+  QString saveDialogFolder_;
+  FontChoice fontChoice_;
+  QStringList clipboardFormats_;
+  bool bordered_ = true;
+  bool scrollBarsShown_ = true;
+  bool playing_ = false;
+  bool firstShow_ = true;
+  std::chrono::nanoseconds slowDownUnit_{200'000};
+  QElapsedTimer sinceRepaint_;
+  bool pageDirty_ = false;
+  bool viewDirty_ = false;
+  bool probeDirty_ = false;
+};
+
+}  // namespace tapestra::app

@@ -1,0 +1,58 @@
+#pragma once
+// The picture open dialog of the GIFpv command: a file dialog on GIF files with a preview pane
+// that loads the file under the cursor through our own GIF reader and draws it with our own
+// drawing code (Qt's GIF support is not used).
+
+#include <QFileDialog>
+#include <QWidget>
+#include <memory>
+
+#include "app/dialog_provider.h"
+
+class QLabel;
+class QTimer;
+
+namespace tapestra::gif {
+class TGIFImage;
+}
+
+namespace tapestra::app {
+
+// Size of the box the preview is drawn into.
+inline constexpr int kPreviewBoxSize = 200;
+
+class GifPreviewPane : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GifPreviewPane(QWidget* parent = nullptr);
+  ~GifPreviewPane() override;
+
+  // Loads a file (nothing for an empty path); never throws.
+  void load(const QString& path);
+  QString caption() const;
+  bool hasPicture() const { return image_ != nullptr; }
+  // Where the picture lands in the preview box.
+  QRect pictureRect() const;
+  // The preview box as last drawn (for tests).
+  QImage boxImage();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* label_;
+  QWidget* box_;
+  std::unique_ptr<gif::TGIFImage> image_;
+};
+
+class GifPreviewDialog : public QFileDialog {
+  Q_OBJECT
+ public:
+  GifPreviewDialog(const FileDialogOptions& options, QWidget* parent = nullptr);
+  GifPreviewPane* pane() const { return pane_; }
+
+ private:
+  GifPreviewPane* pane_;
+};
+
+}  // namespace tapestra::app

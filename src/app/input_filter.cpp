@@ -1,0 +1,61 @@
+#include "app/input_filter.h"
+
+#include <QKeyEvent>
+
+namespace tapestra::app {
+
+namespace {
+
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::InputMethod:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+InputFilter::InputFilter(QWidget* window, KeyHandler onKey, QObject* parent)
+    : QObject(parent), window_(window), onKey_(std::move(onKey)) {}
+
+bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != window_) return false;
+  const QEvent::Type type = event->type();
+  if (blocking_ && isUserInput(type)) return true;
+  if (type == QEvent::KeyRelease) {
+    lastKey_ = nullptr;
+  } else if (type == QEvent::KeyPress) {
+    const bool propagated =
+        event == lastKey_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
+    lastKey_ = event;
+    lastReceiver_ = widget;
+    if (!propagated) {
+      const QString text = static_cast<QKeyEvent*>(event)->text();
+      QPointer<QWidget> guard(widget);
+      for (const QChar ch : text) onKey_(ch);
+      // A handler may have closed the window; nothing is left to receive the key then.
+      if (!guard) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace tapestra::app

@@ -1,0 +1,59 @@
+// tapestra: the window program. `tapestra [FILE]` opens FILE as the File command would.
+// Hidden options for the screenshot script: `--font NAME|PATH` starts with that bitmap font as
+// if the Font command had chosen it; `--grab OUT.png FILE` plays FILE, saves a picture of the
+// window and quits.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/form1.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Tapestra");
+  QApplication::setApplicationVersion("1.0");
+  QApplication::setDesktopFileName("tapestra");
+
+  QString file;
+  QString grabPath;
+  QString fontName;
+  const QStringList args = QApplication::arguments().mid(1);
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == "--grab" && i + 1 < args.size()) {
+      grabPath = args[++i];
+    } else if (args[i] == "--font" && i + 1 < args.size()) {
+      fontName = args[++i];
+    } else if (args[i] == "--help" || args[i] == "-h") {
+      std::puts("usage: tapestra [FILE.ans]");
+      return 0;
+    } else if (file.isEmpty()) {
+      file = args[i];
+    } else {
+      std::fputs("usage: tapestra [FILE.ans]\n", stderr);
+      return 2;
+    }
+  }
+
+  tapestra::app::TForm1 form;
+  form.showMaximized();
+  if (!fontName.isEmpty() && !form.useBitmapFont(fontName)) return 1;
+  if (!file.isEmpty()) {
+    if (QFileInfo(file).isFile()) {
+      form.openFile(file);
+    } else {
+      std::fprintf(stderr, "tapestra: %s: no such file\n", qPrintable(file));
+    }
+  }
+  if (!grabPath.isEmpty()) {
+    QTimer::singleShot(200, &form, [&] {
+      if (form.BitBtn5->isEnabled()) form.BitBtn5Click();
+      const bool saved = form.grab().save(grabPath, "PNG");
+      if (!saved) std::fprintf(stderr, "tapestra: cannot write %s\n", qPrintable(grabPath));
+      QApplication::exit(saved ? 0 : 1);
+    });
+  }
+  return app.exec();
+}

@@ -1,0 +1,91 @@
+#include "app/qt_dialog_provider.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/font_dialog.h"
+#include "app/gif_preview.h"
+#include "app/druck_dlgbox.h"
+
+namespace tapestra::app {
+
+namespace {
+
+constexpr const char* kBoxTitle = "Tapestra";
+
+std::optional<QString> runFileDialog(QFileDialog& dialog) {
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
+QString displayText(const QString& text) {
+  QString shown = text;
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QChar(13), QChar(10));
+  return shown;
+}
+
+std::optional<QString> QtDialogProvider::openFile(const FileDialogOptions& options) {
+  QFileDialog dialog(parent_, options.title, options.folder, options.filter);
+  dialog.setObjectName("OpenDialog1");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  return runFileDialog(dialog);
+}
+
+std::optional<QString> QtDialogProvider::openPicture(const FileDialogOptions& options) {
+  GifPreviewDialog dialog(options, parent_);
+  return runFileDialog(dialog);
+}
+
+std::optional<QString> QtDialogProvider::saveFile(const FileDialogOptions& options) {
+  QFileDialog dialog(parent_, options.title, options.folder, options.filter);
+  dialog.setObjectName("SaveDialog1");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The commands ask about overwriting themselves; no default extension is added.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  dialog.setDefaultSuffix(QString());
+  if (!options.fileName.isEmpty()) dialog.selectFile(options.fileName);
+  return runFileDialog(dialog);
+}
+
+std::optional<FontChoice> QtDialogProvider::chooseFont(const FontChoice& current) {
+  FontDialog dialog(current, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.choice();
+}
+
+void QtDialogProvider::message(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, kBoxTitle, displayText(text), QMessageBox::Ok, parent_);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+Answer QtDialogProvider::confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft) {
+  const auto buttons = withNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, kBoxTitle, displayText(text), buttons, parent_);
+  box.setTextFormat(Qt::PlainText);
+  if (topLeft) {
+    box.ensurePolished();
+    box.move(*topLeft);
+  }
+  switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Closed;
+  }
+}
+
+void QtDialogProvider::print(const Bitmap& picture) {
+  TDruckDlgbox DruckDlgbox1;
+  DruckDlgbox1.pic = &picture;
+  DruckDlgbox1.Execute(parent_);
+}
+
+void QtDialogProvider::beep() { QApplication::beep(); }
+
+}  // namespace tapestra::app

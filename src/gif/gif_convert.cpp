@@ -1,0 +1,155 @@
+// Assign of a TGIFSubImage from a platform Bitmap: exact colours for Device pictures, the
+// bitmap's own palette and indexes for 1, 4 and 8 bits, the halftone palette for the rest.
+
+#include <new>
+
+#include "gif/gif_image.h"
+
+namespace tapestra::gif {
+
+namespace {
+
+const char* const kConverting = "Converting...";
+
+// The device-independent bitmap the palettised path reads: a colour table of (blue, green,
+// red, reserved) entries with its declared count, and rows padded to 32 bits, bottom row first.
+struct TemporaryDib {
+  int bitsPerPixel = 8;
+  int colorsUsed = 0;  // 0: 2^bitsPerPixel
+  std::vector<std::uint8_t> colorTable;
+  std::size_t stride = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bits;
+
+  const std::uint8_t* imageRow(int r) const {
+    return bits.data() + std::size_t(height - 1 - r) * stride;
+  }
+};
+
+TemporaryDib makeDib(const Bitmap& copy) {
+  TemporaryDib dib;
+  dib.bitsPerPixel = bitsPerPixel(copy.format());
+  const int slots = 1 << dib.bitsPerPixel;
+  const auto& palette = copy.palette();
+  dib.colorsUsed = palette.size() >= std::size_t(slots) ? 0 : int(palette.size());
+  dib.colorTable.assign(std::size_t(slots) * 4, 0);
+  for (int i = 0; i < slots && std::size_t(i) < palette.size(); ++i) {
+    dib.colorTable[std::size_t(4 * i)] = blueOf(palette[std::size_t(i)]);
+    dib.colorTable[std::size_t(4 * i + 1)] = greenOf(palette[std::size_t(i)]);
+    dib.colorTable[std::size_t(4 * i + 2)] = redOf(palette[std::size_t(i)]);
+  }
+  dib.stride = std::size_t(copy.stride());
+  dib.height = copy.height();
+  try {
+    dib.bits.resize(dib.stride * std::size_t(dib.height));
+  } catch (const std::bad_alloc&) {
+    throw GIFException("Failed to allocate memory for GIF DIB");
+  }
+  for (int y = 0; y < copy.height(); ++y) {
+    const std::uint8_t* src = copy.scanLine(y);
+    std::copy(src, src + dib.stride, dib.bits.begin() + std::ptrdiff_t(dib.stride) *
+                                                          (dib.height - 1 - y));
+  }
+  return dib;
+}
+
+}  // namespace
+
+void TGIFSubImage::ConvertProgress(TProgressStage stage, int percent) {
+  if (TGIFImage* image = Image()) image->Progress(this, stage, percent, false, kConverting);
+}
+
+void TGIFSubImage::Assign(const Bitmap& source) {
+  Clear();
+  if (source.empty()) return;
+  // Width and height are 16 bits on file; refuse before any work.
+  if (source.width() > kMaxGifSide || source.height() > kMaxGifSide)
+    throw GIFException("Picture of " + std::to_string(source.width()) + " x " +
+                       std::to_string(source.height()) +
+                       " pixels is too large for a GIF file (at most 65535 x 65535)");
+  bitmap_ = std::make_unique<Bitmap>(source);
+  if (bitmap_->format() != PixelFormat::Device && !isPalettised(bitmap_->format()))
+    bitmap_->setFormat(PixelFormat::Bits8);
+  ImageDescriptor.Width = std::uint16_t(bitmap_->width());
+  ImageDescriptor.Height = std::uint16_t(bitmap_->height());
+  NewImage();
+  ConvertProgress(TProgressStage::Starting, 0);
+  try {
+    if (bitmap_->format() == PixelFormat::Device) {
+      AssignDevice(*bitmap_);
+    } else {
+      AssignPalettised(*bitmap_);
+    }
+  } catch (...) {
+    ConvertProgress(TProgressStage::Ending, 0);
+    throw;
+  }
+  ConvertProgress(TProgressStage::Ending, 100);
+}
+
+void TGIFSubImage::AssignDevice(const Bitmap& copy) {
+  // Eight recently used (colour, index) pairs; the search starts at the slot last hit or
+  // filled and runs backwards. Neighbouring pixels mostly share a colour, so the first
+  // comparison usually hits.
+  struct Slot {
+    Color color;
+    int index;
+  };
+  Slot cache[8];
+  int filled = 0;  // slots in use, filled in order 1, 2, ..., 7, 0
+  int start = 0;
+  const int width = Width(), height = Height();
+  std::uint8_t* out = data_.get();
+  for (int y = 0; y < height; ++y) {
+    if (y % 32 == 0) ConvertProgress(TProgressStage::Running, int(std::int64_t(y) * 100 / height));
+    const Color* row = copy.deviceRow(y);
+    for (int x = 0; x < width; ++x) {
+      const Color c = colorOnly(row[x]);
+      int index = -1;
+      int s = start;
+      for (int n = 0; n < filled; ++n) {
+        if (cache[s].color == c) {
+          index = cache[s].index;
+          start = s;
+          break;
+        }
+        s = (s + 7) & 7;
+      }
+      if (index < 0) {
+        index = localColorTable_.Add(c);
+        start = (start + 1) & 7;
+        cache[start] = Slot{c, index};
+        if (filled < 8) ++filled;
+      }
+      *out++ = std::uint8_t(index);
+    }
+  }
+}
+
+void TGIFSubImage::AssignPalettised(const Bitmap& copy) {
+  const TemporaryDib dib = makeDib(copy);
+  const int n = dib.colorsUsed != 0 ? dib.colorsUsed : 1 << dib.bitsPerPixel;
+  // May drop the copy (a palettised rendering); the pixels come from the DIB.
+  localColorTable_.ImportDIBColors(dib.colorTable.data(), n);
+  const int width = Width(), height = Height();
+  std::uint8_t* out = data_.get();
+  for (int r = 0; r < height; ++r) {
+    if (r % 32 == 0) ConvertProgress(TProgressStage::Running, int(std::int64_t(r) * 100 / height));
+    const std::uint8_t* row = dib.imageRow(r);
+    switch (dib.bitsPerPixel) {
+      case 8:
+        std::copy(row, row + width, out);
+        break;
+      case 4:
+        for (int x = 0; x < width; ++x)
+          out[x] = (x & 1) ? (row[x >> 1] & 0x0F) : std::uint8_t(row[x >> 1] >> 4);
+        break;
+      default:
+        for (int x = 0; x < width; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        break;
+    }
+    out += width;
+  }
+}
+
+}  // namespace tapestra::gif

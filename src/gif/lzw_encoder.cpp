@@ -1,0 +1,208 @@
+// The fast encoder. Same codes as the reference (lzw_reference.cpp), with the string table as a
+// direct array indexed by pixel and prefix, holding the code (0 = no entry). Only the slots filled
+// since the last clear are reset, so a clear costs at most 4089 stores.
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "gif/gif_exception.h"
+#include "gif/lzw_encoder.h"
+
+namespace tapestra::gif {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the bit writer stores little-endian");
+
+constexpr int kBlock = 254;               // data bytes per sub-block
+constexpr std::size_t kStageBlocks = 128;  // sub-blocks collected before one stream write
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+
+class FastEncoder {
+ public:
+  FastEncoder(Stream& out, int minCodeSize)
+      : out_(out),
+        shift_(minCodeSize),
+        initBits_(minCodeSize + 1),
+        clear_(1u << minCodeSize),
+        end_(clear_ + 1),
+        bits_(initBits_),
+        maxCode_((1u << initBits_) - 1) {
+    // calloc: the zero pages of a large table are only touched where codes land.
+    table_.reset(static_cast<std::uint16_t*>(
+        std::calloc(std::size_t(4096) << shift_, sizeof(std::uint16_t))));
+    if (!table_) throw std::bad_alloc();
+    op_ = stage_;
+  }
+
+  void run(const LzwPixels& px) {
+    reset();
+    const std::vector<int> rows = codingRowOrder(px.height, px.interlaced);
+    const bool contiguous = !px.interlaced && px.stride == std::size_t(px.width);
+    bool first = true;
+    unsigned prefix = 0;
+    auto span = [&](const std::uint8_t* p, const std::uint8_t* e) {
+      if (p == e) return;
+      if (first) {
+        prefix = *p++;
+        first = false;
+      }
+      prefix = encodeSpan(p, e, prefix);
+    };
+    if (contiguous) {
+      span(px.data, px.data + std::size_t(px.width) * std::size_t(px.height));
+    } else {
+      for (int y : rows) {
+        const std::uint8_t* row = px.data + std::size_t(y) * px.stride;
+        span(row, row + px.width);
+      }
+    }
+    if (!first) emit(prefix);
+    emit(end_);
+    finish();
+  }
+
+ private:
+  void reset() {
+    for (unsigned i = 0; i < used_; ++i) table_.get()[usedSlots_[i]] = 0;
+    used_ = 0;
+    next_ = clear_ + 2;
+    // The clear goes out at the width in force; the initial width follows it.
+    pack(clear_);
+    bits_ = initBits_;
+    maxCode_ = (1u << bits_) - 1;
+  }
+
+  // Branch-free bit writer: eight bytes are stored every time and the pointer advances by
+  // the whole bytes; the bucket keeps fewer than 8 bits between codes.
+  void pack(unsigned code) {
+    bucket_ |= std::uint64_t(code) << count_;
+    count_ += bits_;
+    std::memcpy(op_, &bucket_, 8);  // little-endian host: the low byte comes first
+    const int whole = count_ >> 3;
+    op_ += whole;
+    bucket_ >>= whole * 8;
+    count_ &= 7;
+    if (op_ >= stage_ + kStageBytes) flushFullBlocks();
+  }
+
+  void emit(unsigned code) {
+    pack(code);
+    if (next_ > maxCode_) {
+      ++bits_;
+      maxCode_ = bits_ == 12 ? 4096 : (1u << bits_) - 1;
+    }
+  }
+
+  unsigned encodeSpan(const std::uint8_t* p, const std::uint8_t* e, unsigned prefix) {
+    // Few colours: colour-major, so runs stay in a few cache lines. Many colours: prefix-major,
+    // so the strings of single pixels (the common prefixes of noisy pictures) lie together.
+    return shift_ <= 6 ? encodeSpanAs<true>(p, e, prefix) : encodeSpanAs<false>(p, e, prefix);
+  }
+
+  template <bool ColourMajor>
+  unsigned encodeSpanAs(const std::uint8_t* p, const std::uint8_t* e, unsigned prefix) {
+    std::uint16_t* const table = table_.get();
+    const unsigned shift = shift_;
+    for (; p < e; ++p) {
+      const unsigned c = *p;
+      const unsigned slot = ColourMajor ? (c << 12) | prefix : (prefix << shift) | c;
+      const unsigned code = table[slot];
+      if (code != 0) {
+        prefix = code;
+        continue;
+      }
+      emit(prefix);
+      prefix = c;
+      if (next_ >= 4095) {
+        reset();
+      } else {
+        table[slot] = std::uint16_t(next_);
+        usedSlots_[used_++] = slot;
+        ++next_;
+      }
+    }
+    return prefix;
+  }
+
+  // Writes every complete sub-block collected so far and keeps the rest.
+  void flushFullBlocks() {
+    const std::size_t n = std::size_t(op_ - stage_);
+    const std::size_t blocks = n / kBlock;
+    writeBlocks(stage_, blocks, kBlock);
+    const std::size_t rest = n - blocks * kBlock;
+    std::memmove(stage_, stage_ + blocks * kBlock, rest);
+    op_ = stage_ + rest;
+  }
+
+  void writeBlocks(const std::uint8_t* src, std::size_t blocks, std::size_t lastSize) {
+    std::uint8_t* w = formatted_;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t len = b + 1 == blocks ? lastSize : kBlock;
+      *w++ = std::uint8_t(len);
+      std::memcpy(w, src, len);
+      w += len;
+      src += len;
+    }
+    if (w != formatted_) out_.write(formatted_, std::size_t(w - formatted_));
+  }
+
+  void finish() {
+    while (count_ > 0) {
+      *op_++ = std::uint8_t(bucket_);
+      bucket_ >>= 8;
+      count_ = count_ > 8 ? count_ - 8 : 0;
+    }
+    const std::size_t n = std::size_t(op_ - stage_);
+    const std::size_t full = n / kBlock;
+    const std::size_t rest = n - full * kBlock;
+    if (full > 0) writeBlocks(stage_, full, kBlock);
+    if (rest > 0) writeBlocks(stage_ + full * kBlock, 1, rest);
+    out_.writeByte(0);
+  }
+
+  static constexpr std::size_t kStageBytes = kBlock * kStageBlocks;
+
+  Stream& out_;
+  const unsigned shift_;
+  const int initBits_;
+  const unsigned clear_;
+  const unsigned end_;
+  int bits_;
+  unsigned maxCode_;
+  unsigned next_ = 0;
+  std::uint64_t bucket_ = 0;
+  int count_ = 0;
+  std::uint8_t* op_;
+  std::unique_ptr<std::uint16_t, FreeDeleter> table_;
+  unsigned used_ = 0;
+  unsigned usedSlots_[4096];
+  std::uint8_t stage_[kStageBytes + 16];  // room for the 8-byte stores past the last byte
+  std::uint8_t formatted_[(kBlock + 1) * (kStageBlocks + 1)];
+};
+
+}  // namespace
+
+void encodeLzw(Stream& out, const LzwPixels& px, int bitsPerPixel) {
+  if (bitsPerPixel < 0 || bitsPerPixel > 8) throw GIFException("Unsupported colour depth");
+  const int minCodeSize = bitsPerPixel <= 1 ? 2 : bitsPerPixel;
+  if (minCodeSize < 8) {
+    // A pixel at or above the clear code would be read as a control or string code.
+    unsigned bitsSeen = 0;
+    for (int y = 0; y < px.height; ++y) {
+      const std::uint8_t* row = px.data + std::size_t(y) * px.stride;
+      for (int x = 0; x < px.width; ++x) bitsSeen |= row[x];
+    }
+    if (bitsSeen >> minCodeSize) throw GIFException("Pixel value outside the colour table");
+  }
+  auto encoder = std::make_unique<FastEncoder>(out, minCodeSize);
+  out.writeByte(std::uint8_t(minCodeSize));
+  encoder->run(px);
+}
+
+}  // namespace tapestra::gif

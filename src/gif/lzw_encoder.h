@@ -1,0 +1,62 @@
+#pragma once
+// The LZW encoder of the image data: a clear code first, the code width grows after the code
+// at whose emission the next code passed the width's largest code, a clear instead of code 4095,
+// data sub-blocks of 254 bytes. The output is fixed by the pixels and the code size alone.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace tapestra::gif {
+
+// The string table of the reference encoder: open addressing over 8009 slots, each holding
+// (key << 12) | code with key = prefix * 256 + suffix; a slot of all upper bits set is empty.
+class THashTable {
+ public:
+  static constexpr int kSize = 8009;
+  THashTable() { Clear(); }
+  void Clear();
+  void Store(std::uint32_t key, int code);
+  // The code stored for the key, or -1.
+  int Lookup(std::uint32_t key) const;
+
+  static int Hash(std::uint32_t key) { return int((key ^ (key >> 4)) % kSize); }
+  static int NextProbe(int h) {
+    const int d = h == 0 ? 1 : kSize - h;
+    h -= d;
+    return h < 0 ? h + kSize : h;
+  }
+  std::uint32_t Slot(int index) const { return slots_[std::size_t(index)]; }
+
+ private:
+  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSize);
+};
+
+// The pixels to encode: `height` rows of `width` indices, `stride` bytes apart. Interlaced
+// images are coded in the four-pass row order.
+struct LzwPixels {
+  const std::uint8_t* data = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+  bool interlaced = false;
+};
+
+// Rows of an image in coding order (four passes when interlaced).
+std::vector<int> codingRowOrder(int height, bool interlaced);
+
+// Writes the minimum code size byte (2 for bitsPerPixel 0 or 1, else bitsPerPixel), the data
+// sub-blocks and the block terminator. Every pixel must be below the clear code
+// (2^max(bitsPerPixel, 2)); raises GIFException otherwise, before anything is written.
+void encodeLzw(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
+
+// The same bytes produced by the plain algorithm over THashTable, written one sub-block at a
+// time; kept as the reference the fast encoder is checked against.
+void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
+
+// The first value not allowed as a pixel (the clear code) for a colour depth.
+inline int lzwClearCode(int bitsPerPixel) { return 1 << (bitsPerPixel <= 1 ? 2 : bitsPerPixel); }
+
+}  // namespace tapestra::gif

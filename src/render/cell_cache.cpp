@@ -1,0 +1,65 @@
+#include "render/cell_cache.h"
+
+#include <cstring>
+
+#include "render/engine.h"
+
+namespace tapestra::render {
+
+void CellCache::render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe,
+                       Bitmap& out) {
+  if (scratchProbe.size() != probe.size || scratchProbe.format() != PixelFormat::Device)
+    scratchProbe = Bitmap(probe.size.width, probe.size.height);
+  if (probe.painter && !scratchProbe.empty())
+    probe.painter->paint(scratchProbe, byte, probe.foreground, probe.background, probe.style);
+  copyRect(out, Rect{0, 0, out.width(), out.height()}, scratchProbe,
+           Rect{0, 0, probe.size.width, probe.size.height});
+}
+
+void CellCache::clear() {
+  tables_.clear();
+  bytes_ = 0;
+  lastKey_ = ~std::uint64_t(0);
+  last_ = nullptr;
+}
+
+const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
+  const long long pixels = static_cast<long long>(cell.width) * cell.height;
+  if (pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 ||
+      probe.size.height <= 0 || !probe.painter)
+    return nullptr;
+  if (probe.painter != painter_ || probe.size != probeSize_ || cell != cellSize_) {
+    clear();
+    painter_ = probe.painter;
+    probeSize_ = probe.size;
+    cellSize_ = cell;
+  }
+  const std::uint64_t key = std::uint64_t(colorOnly(probe.foreground)) |
+                            (std::uint64_t(colorOnly(probe.background)) << 24) |
+                            (std::uint64_t(probe.style) << 48);
+  if (key != lastKey_) {
+    auto it = tables_.find(key);
+    if (it == tables_.end()) {
+      const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
+      if (bytes_ + tableBytes > kBudgetBytes) clear();
+      auto table = std::make_unique<Table>();
+      table->pixels.resize(std::size_t(pixels) * 256);
+      bytes_ += tableBytes;
+      it = tables_.emplace(key, std::move(table)).first;
+    }
+    lastKey_ = key;
+    last_ = it->second.get();
+  }
+  Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
+  if (!last_->ready[byte]) {
+    if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
+    render(probe, byte, scratchProbe_, scratchCell_);
+    for (int y = 0; y < cell.height; ++y)
+      std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
+                  std::size_t(cell.width) * sizeof(Color));
+    last_->ready[byte] = true;
+  }
+  return out;
+}
+
+}  // namespace tapestra::render

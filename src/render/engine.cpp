@@ -1,0 +1,417 @@
+#include "render/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "platform/str_to_int.h"
+#include "render/byte_reader.h"
+#include "render/cell_cache.h"
+#include "render/page_canvas.h"
+#include "render/scroll_view.h"
+
+namespace tapestra::render {
+
+namespace {
+
+// The render state's counters are 32-bit values that wrap around, as on the original platform.
+std::int32_t wrapAdd(std::int32_t a, std::int64_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
+                                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(b)));
+}
+
+int clampToInt(long long v) {
+  return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
+                                   std::numeric_limits<int>::max()));
+}
+
+// Number part of a page-file name: 001 .. 099, 100 .. 999, then 1000 and up.
+std::string pageNumberText(std::int32_t n) {
+  char text[16];
+  std::snprintf(text, sizeof text, n > 99 ? "%d" : n > 9 ? "0%d" : "00%d", int(n));
+  return text;
+}
+
+}  // namespace
+
+Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter,
+               EngineOptions options)
+    : host_(host),
+      options_(options),
+      page_(std::make_unique<PageCanvas>()),
+      view_(std::make_unique<ScrollView>(*page_, options.referenceView)),
+      cells_(std::make_unique<CellCache>()) {
+  probe_.painter = std::move(painter);
+  if (probe_.painter) {
+    const Size s = probe_.painter->probeSize();
+    probe_.size = {std::max(s.width, 0), std::max(s.height, 0)};
+  }
+  cellFromProbe();
+  setPageImageSizeFromCell();
+  view_->resize(pageImageSize_);
+}
+
+Engine::~Engine() = default;
+
+// --- commands ------------------------------------------------------------------------------------
+
+void Engine::cellFromProbe() {
+  state_.CellWidthPx = probe_.size.width - 1;
+  state_.CellHeightPx = probe_.size.height;
+}
+
+void Engine::setPageImageSizeFromCell() {
+  pageImageSize_ = {clampToInt(static_cast<long long>(kPageColumns) * state_.CellWidthPx),
+                    clampToInt(static_cast<long long>(kPageRows) * state_.CellHeightPx)};
+}
+
+void Engine::probeChanged() { probeImageStale_ = true; }
+
+void Engine::chooseFile(const std::string& path) {
+  state_.AnsiFileName = path;
+  state_.CursorCol = 0;
+  state_.CursorRow = 0;
+  probe_.background = kBlack;
+  probeChanged();
+  pageImageTop_ = 0;
+  clearPage();
+  view_->fillBlack();
+}
+
+void Engine::fitViewToPageImage() { view_->resize(pageImageSize_); }
+
+void Engine::setFont(std::shared_ptr<const GlyphPainter> painter) {
+  probe_.painter = std::move(painter);
+  const Size s = probe_.painter ? probe_.painter->probeSize() : Size{};
+  probe_.size = {std::max(s.width, 0), std::max(s.height, 0)};
+  probe_.caption = 'A';
+  probeChanged();
+  discardPage();
+  cellFromProbe();
+  pageImageTop_ = 0;
+  setPageImageSizeFromCell();
+  clearPage();
+  view_->resize(pageImageSize_);
+  view_->fillBlack();
+}
+
+void Engine::activate() {
+  cellFromProbe();
+  setPageImageSizeFromCell();
+}
+
+void Engine::set(int width, int height) {
+  state_.CellWidthPx = width;
+  state_.CellHeightPx = height;
+  discardPage();
+  setPageImageSizeFromCell();
+  clearPage();
+  view_->resize(pageImageSize_);
+  view_->fillBlack();
+}
+
+void Engine::reset() { cellFromProbe(); }
+
+void Engine::replacePagePicture(Bitmap picture) {
+  view_->beforePageChange();
+  page_->dropMarks();
+  page_->bitmap = std::move(picture);
+  page_->exists = true;
+}
+
+// --- what the window reads -----------------------------------------------------------------------
+
+const Bitmap& Engine::probeImage() {
+  if (probeImageStale_ || probeImage_.size() != probe_.size) {
+    if (probeImage_.size() != probe_.size) probeImage_ = Bitmap(probe_.size.width, probe_.size.height);
+    if (probe_.painter && !probeImage_.empty())
+      probe_.painter->paint(probeImage_, probe_.caption, probe_.foreground, probe_.background,
+                            probe_.style);
+    probeImageStale_ = false;
+  }
+  return probeImage_;
+}
+
+const Bitmap& Engine::pagePicture() {
+  page_->settle();
+  return page_->bitmap;
+}
+
+bool Engine::hasPagePicture() const { return page_->exists; }
+
+const Bitmap& Engine::view() { return view_->picture(); }
+
+Size Engine::viewSize() const { return view_->size(); }
+
+// --- the page picture ----------------------------------------------------------------------------
+
+void Engine::ensurePage() {
+  if (page_->exists) return;
+  page_->bitmap = Bitmap(pageImageSize_.width, pageImageSize_.height);
+  page_->dropMarks();
+  page_->exists = true;
+}
+
+void Engine::discardPage() {
+  view_->beforePageChange();
+  page_->exists = false;
+  page_->bitmap = Bitmap();
+  page_->dropMarks();
+}
+
+void Engine::newBlackPage() {
+  // The flush may have left the view's former storage here; reuse it when it fits.
+  if (!options_.referenceView && page_->exists && page_->bitmap.size() == pageImageSize_ &&
+      page_->bitmap.format() == PixelFormat::Device) {
+    if (page_->canMarkCells(cellSize())) {
+      page_->markAllBlack(cellSize());
+    } else {
+      page_->dropMarks();
+      page_->bitmap.fill(kBlack);
+    }
+    return;
+  }
+  page_->exists = false;
+  page_->bitmap = Bitmap();
+  page_->dropMarks();
+  ensurePage();
+}
+
+void Engine::clearPage() {
+  ensurePage();
+  const Size cell = cellSize();
+  const long long right = static_cast<long long>(kPageColumns) * cell.width;
+  const long long bottom = static_cast<long long>(kPageRows) * cell.height;
+  const Rect r{0, 0, clampToInt(right), clampToInt(bottom)};
+  view_->beforePageChange(0, r.bottom);
+  if (!options_.referenceView && page_->canMarkCells(cell)) {
+    page_->markAllBlack(cell);
+    return;
+  }
+  page_->settle(r);
+  fillRect(page_->bitmap, r, kBlack);
+}
+
+void Engine::drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
+  probe_.caption = byte;
+  probeChanged();
+  host_.refreshProbe();
+  blitCell(col, row, byte);
+}
+
+void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
+  ensurePage();
+  Bitmap& pic = page_->bitmap;
+  const Size cell = cellSize();
+  const long long x0 = col * cell.width, y0 = row * cell.height;
+  const long long x1 = x0 + cell.width, y1 = y0 + cell.height;
+  const long long cx0 = std::max(x0, 0LL), cx1 = std::min<long long>(x1, pic.width());
+  const long long cy0 = std::max(y0, 0LL), cy1 = std::min<long long>(y1, pic.height());
+  if (cx0 >= cx1 || cy0 >= cy1) return;  // outside the page: clipped away
+  if (probe_.size.width <= 0 || probe_.size.height <= 0) return;  // nothing to copy
+  view_->beforePageChange(int(cy0), int(cy1));
+  const Rect cellRect{int(x0), int(y0), int(x1), int(y1)};
+
+  const Color* image = nullptr;
+  if (!options_.referenceView && pic.format() == PixelFormat::Device)
+    image = cells_->cell(probe_, byte, cell);
+  if (!image) {
+    // Paint the probe and copy it with scaling, as the window system does.
+    page_->settle(cellRect);
+    if (scratchProbe_.size() != probe_.size) scratchProbe_ = Bitmap(probe_.size.width, probe_.size.height);
+    if (probe_.painter)
+      probe_.painter->paint(scratchProbe_, byte, probe_.foreground, probe_.background,
+                            probe_.style);
+    copyRect(pic, cellRect, scratchProbe_, Rect{0, 0, probe_.size.width, probe_.size.height});
+    return;
+  }
+  if (page_->hasMarks()) {
+    if (page_->grid() == cell && col >= 0 && col < kPageColumns && row >= 0 && row < kPageRows)
+      page_->cellDrawn(int(col), int(row));
+    else
+      page_->settle(cellRect);
+  }
+  const std::size_t bytes = std::size_t(cx1 - cx0) * sizeof(Color);
+  const Color* src = image + (cy0 - y0) * cell.width + (cx0 - x0);
+  for (long long y = cy0; y < cy1; ++y, src += cell.width)
+    std::memcpy(pic.deviceRow(int(y)) + cx0, src, bytes);
+}
+
+void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
+  probe_.caption = ' ';
+  probeChanged();
+  host_.refreshProbe();
+  // Columns left of the page are clipped away whatever the cell size; skip them.
+  for (std::int64_t col = std::max<std::int64_t>(fromCol, 0); col <= kPageColumns; ++col)
+    blitCell(col, row, ' ');
+}
+
+// --- the playback ----------------------------------------------------------------------------------
+
+int Engine::slowDownValue() {
+  std::string text = host_.slowDownText();
+  if (text != slowDownText_) {
+    slowDownValue_ = strToInt(text).value_or(0);
+    slowDownText_ = std::move(text);
+  }
+  return slowDownValue_;
+}
+
+void Engine::startPlayback() {
+  failed_ = false;
+  state_.PageCount = 0;
+  state_.CharCount = 0;
+  state_.EscCount = 0;
+  state_.ScrolledRow = 0;
+  state_.CursorCol = 0;
+  state_.CursorRow = 0;
+  state_.SavedCol = 0;
+  state_.SavedRow = 0;
+  state_.PageNumberText.clear();
+  state_.BoldOn = false;
+  probe_.style = FontStyle::Bold;
+  probe_.foreground = DefaultForeground;
+  probeChanged();
+  pageImageTop_ = 0;
+  host_.refreshWindow();
+}
+
+void Engine::Convert() {
+  if (playing_) return;
+  playing_ = true;
+  try {
+    startPlayback();
+    FileStream file(state_.AnsiFileName, FileStream::Mode::Read);
+    play(file);
+  } catch (...) {
+    fail();
+  }
+  playing_ = false;
+}
+
+void Engine::Convert(Stream& input) {
+  if (playing_) return;
+  playing_ = true;
+  try {
+    startPlayback();
+    play(input);
+  } catch (...) {
+    fail();
+  }
+  playing_ = false;
+}
+
+void Engine::play(Stream& input) {
+  host_.setLabelText(Label::Label8, kModePlay);
+  host_.refreshLabel(Label::Label8);
+  ByteReader reader(input);
+  reader_ = &reader;
+  struct Done {
+    ByteReader*& r;
+    ~Done() { r = nullptr; }
+  } done{reader_};
+  RenderState& s = state_;
+  for (;;) {
+    const int b = reader.next();
+    if (b < 0) break;
+    ++s.CharCount;
+    if (s.CursorCol > 79) {
+      s.CursorCol = 0;
+      s.CursorRow = wrapAdd(s.CursorRow, 1);
+    }
+    switch (b) {
+      case 27: ESCSeq(); break;
+      case 13: s.CursorRow = wrapAdd(s.CursorRow, 1); break;
+      case 10: s.CursorCol = 0; break;
+      default:
+        if (s.CursorRow > 24) pageOverflow();
+        drawCell(s.CursorCol, s.CursorRow, std::uint8_t(b));
+        s.CursorCol = wrapAdd(s.CursorCol, 1);
+        break;
+    }
+    const int v = slowDownValue();
+    if (v >= 0) host_.slowDown(v);
+    if (s.PageCount > 0 && s.CursorRow > s.ScrolledRow) ScrollPic();
+  }
+  endOfFile();
+  windUp();
+}
+
+void Engine::pageOverflow() {
+  RenderState& s = state_;
+  s.PageCount = wrapAdd(s.PageCount, 1);
+  if (host_.stopAtNewPage()) host_.showContinueBox(kContinueText);
+  if (s.PageCount == 1) host_.hideScrollBars();
+  if (host_.playSave()) writePage();
+  pageImageTop_ = clampToInt(static_cast<long long>(kPageRows) * s.CellHeightPx);
+  pageImageVisible_ = false;
+  host_.refreshPageImage();
+  view_->flush(pageImageSize_);
+  host_.refreshView();
+  newBlackPage();
+  s.CursorRow = 0;
+  s.ScrolledRow = 0;
+  pageImageVisible_ = false;
+}
+
+void Engine::writePage() {
+  state_.PageNumberText = pageNumberText(state_.PageCount);
+  const std::string path = host_.pageFileBase() + state_.PageNumberText + ".gif";
+  try {
+    host_.writePageFile(pagePicture(), path);
+  } catch (...) {
+    host_.beep();
+  }
+}
+
+void Engine::ScrollPic() {
+  const int t = pageImageTop_;
+  const int h = state_.CellHeightPx;
+  view_->scroll(t, h, pageImageSize_.height);
+  // Far above the view nothing shows any more; stop before the offset could wrap around.
+  pageImageTop_ = clampToInt(std::max<long long>(static_cast<long long>(t) - h,
+                                                 std::numeric_limits<int>::min() / 2));
+  host_.refreshPageImage();
+  host_.refreshView();
+  state_.ScrolledRow = state_.CursorRow;
+}
+
+void Engine::endOfFile() {
+  RenderState& s = state_;
+  if (host_.playSave()) {
+    s.PageCount = wrapAdd(s.PageCount, 1);
+    writePage();
+  }
+  host_.refreshPageImage();
+  host_.setLabelText(Label::Label4, "CHR: " + std::to_string(s.CharCount));
+  host_.refreshLabel(Label::Label3);
+  host_.setLabelText(Label::Label3, "ESC: " + std::to_string(s.EscCount));
+  host_.refreshLabel(Label::Label4);
+  if (s.CharCount == 0) throw RenderError("No percentage of an empty file");
+  const double p = std::nearbyint(double(s.EscCount) / double(s.CharCount) * 100.0);
+  host_.setLabelText(Label::Label10, "     (" + std::to_string(static_cast<long long>(p)) + "%)");
+  host_.refreshLabel(Label::Label10);
+}
+
+void Engine::fail() {
+  failed_ = true;
+  try {
+    host_.beep();
+    host_.showMessage(kFailureMessage);
+    windUp();
+  } catch (...) {
+    // The host failed while reporting a failure; nothing more can be shown.
+  }
+}
+
+void Engine::windUp() {
+  host_.setLabelText(Label::Label8, kModeReady);
+  host_.refreshLabel(Label::Label8);
+  pageImageVisible_ = true;
+  host_.refreshPageImage();
+  host_.setSaveAndPrintEnabled(true);
+}
+
+}  // namespace tapestra::render

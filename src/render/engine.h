@@ -1,0 +1,228 @@
+#pragma once
+// The ANSI rendering engine: the render state, the playback loop (Convert), the escape parser
+// (ESCSeq), the colour model (ESCcolor), the cell renderer with the glyph probe, the page
+// picture and the scrolling view (ScrollPic), and the render-state side of the window's
+// commands (choosing a file, Play, Font, activation, Set, Reset).
+//
+// The engine reaches the window only through EngineHost. When the host calls happen:
+//   Convert():  refreshWindow at the start; setLabelText/refreshLabel for Label8 at the start
+//               and the wind-up, for Label4/Label3/Label10 at the end of the file;
+//               refreshProbe for every cell drawn and every colour parameter;
+//               refreshPageImage after every escape sequence, at each overflow, each scroll
+//               step and the end; refreshView after each flush and scroll step;
+//               slowDownText + slowDown(v) after every byte; stopAtNewPage, showContinueBox,
+//               hideScrollBars (first overflow), playSave, pageFileBase, writePageFile and
+//               beep (failed page file) at each overflow; showMessage for the h/l/p sequences;
+//               on failure beep + showMessage(" Could not complete request."); the wind-up
+//               calls setSaveAndPrintEnabled(true).
+//   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
+//   no host method: the window repaints what it shows after calling them.
+// The host's showMessage/showContinueBox run the window's activation handler before they
+// return, which calls activate() from inside Convert; the engine is built for that.
+//
+// The pictures the window paints are read through pagePicture(), view() and probeImage().
+// They are computed lazily (the view in particular is kept as a ring of rows with deferred
+// copies), so reading them may cost a copy of up to one picture: a window should read them only
+// when it actually repaints, at most once per screen frame.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+#include "platform/geometry.h"
+#include "platform/glyph_painter.h"
+#include "platform/stream.h"
+#include "render/engine_host.h"
+
+namespace tapestra::render {
+
+// Fixed page geometry in cells.
+constexpr int kPageColumns = 80;
+constexpr int kPageRows = 25;
+// Room for colour parameters in one sequence; parameters after the 12th are ignored.
+constexpr int kSgrSlots = 12;
+
+// The message texts of the engine, exactly as the window shows them.
+inline constexpr const char* kModePlay = " Mode: PLAY ";
+inline constexpr const char* kModeReady = " Mode: Ready ";
+inline constexpr const char* kFailureMessage = " Could not complete request.";
+inline constexpr const char* kContinueText = "Continue";
+inline constexpr const char* kScreenModeMessage = "Change Screen mode not possible";
+inline constexpr const char* kSetKeyMessage = "WARNING: Set Key not possible !!!";
+
+// Base class of the engine's own errors (a file that cannot be read, the end of the file
+// inside an escape sequence, the percentage of an empty file). Drawing errors arrive as
+// BitmapError, reading errors as StreamError; Convert turns every one into its failure path.
+class RenderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The 8 normal and 8 bright colours; the default foreground is NormalColors[7].
+extern const std::array<Color, 8> NormalColors;
+extern const std::array<Color, 8> BrightColors;
+constexpr Color DefaultForeground = rgb(160, 168, 160);
+
+// The program-wide render state, with the names the window's code uses.
+struct RenderState {
+  std::string AnsiFileName;
+  std::int32_t CursorCol = 0;
+  std::int32_t CursorRow = 0;
+  std::int32_t CellWidthPx = 0;
+  std::int32_t CellHeightPx = 0;
+  // Byte and sequence counters are 64-bit so that files beyond 2 GiB count correctly.
+  std::int64_t CharCount = 0;
+  std::int64_t EscCount = 0;
+  std::int32_t PageCount = 0;
+  std::int32_t ScrolledRow = 0;
+  std::int32_t SavedCol = 0;
+  std::int32_t SavedRow = 0;
+  bool BoldOn = false;
+  std::string PageNumberText;  // number part of the last page-file name
+  // Parameter text of the last escape sequence, in the bounded form of ParamTextBuilder.
+  std::string ParamText;
+  // Slots 1..12 live at index 0..11.
+  std::array<std::uint8_t, kSgrSlots> SgrParams{};
+  int SgrCount = 0;
+  bool HasForeground = false;
+};
+
+// The glyph probe (Label2): its font, caption, colours, style and size.
+struct GlyphProbe {
+  std::shared_ptr<const GlyphPainter> painter;
+  Size size;                  // W x H, changed only by the Font command
+  std::uint8_t caption = 'A';  // the last character drawn
+  Color foreground = kBlack;
+  Color background = kWhite;  // white until a file is chosen
+  FontStyle style = FontStyle::Plain;
+};
+
+struct EngineOptions {
+  // Draw every cell by painting the probe and copying it, and keep the view as a plain bitmap
+  // updated at once by every copy: the straightforward algorithm, slow, used as the reference
+  // the fast view is compared with.
+  bool referenceView = false;
+};
+
+class PageCanvas;
+class ScrollView;
+class CellCache;
+class ByteReader;
+
+class Engine {
+ public:
+  // The probe starts with the painter's size (the design size 4 x 6 for our tiny font); the cell
+  // size and the page image size start as the first activation sets them.
+  Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter, EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- the playback ----------------------------------------------------------------------
+  // Plays AnsiFileName (opened for reading only). Never throws: every error takes the failure
+  // path (beep, " Could not complete request.", wind-up).
+  void Convert();
+  // The same from an open stream instead of the file (tests, fuzzing).
+  void Convert(Stream& input);
+
+  // --- the render-state side of the window's commands ------------------------------------------
+  // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
+  // image top 0, page picture cleared black (created if it was discarded), view filled black.
+  // Throws BitmapError when the page picture cannot be created.
+  void chooseFile(const std::string& path);
+  // Play, step 4: make the view as wide and as high as the page image.
+  void fitViewToPageImage();
+  // Font command steps 3 to 10 (engine side): the probe takes the painter and its probeSize(),
+  // caption "A"; discard the page picture; cell := W - 1 x H; top 0; page image size from the
+  // cell; page picture cleared black; view sized like the page image and filled black. The
+  // window then sets its up-downs and labels, places the probe panel, disables Save and Print.
+  // Throws BitmapError when the page picture cannot be created (the page stays discarded).
+  void setFont(std::shared_ptr<const GlyphPainter> painter);
+  // FormActivate, steps 1 and 4: cell from the probe (W - 1 x H), page image size from the
+  // cell. The page picture and the view are not touched.
+  void activate();
+  // Set: cell := width x height, discard the page picture, page image size from the cell, page
+  // picture cleared black, view sized like the page image and filled black. Throws BitmapError
+  // when the page picture cannot be created; the picture then stays discarded and the cell size
+  // and page image size stay as set.
+  void set(int width, int height);
+  // Reset: cell from the probe; nothing else.
+  void reset();
+  // The Print command's round trip replaces the page picture by the bitmap read back.
+  void replacePagePicture(Bitmap picture);
+
+  // --- what the window reads -----------------------------------------------------------------
+  const RenderState& state() const { return state_; }
+  // Whether the last playback ended on the failure path.
+  bool lastPlaybackFailed() const { return failed_; }
+  const GlyphProbe& probe() const { return probe_; }
+  // The probe's painted client area (W x H): the last character drawn in the current attributes.
+  const Bitmap& probeImage();
+  // The page picture; empty while it is discarded.
+  const Bitmap& pagePicture();
+  bool hasPagePicture() const;
+  // Size of the page image control (80 * CellWidthPx x 25 * CellHeightPx as last set).
+  Size pageImageSize() const { return pageImageSize_; }
+  int pageImageTop() const { return pageImageTop_; }
+  bool pageImageVisible() const { return pageImageVisible_; }
+  // The view's stored picture, exactly as the straightforward algorithm would have drawn it.
+  const Bitmap& view();
+  Size viewSize() const;
+
+ private:
+  void startPlayback();
+  void play(Stream& input);
+  void pageOverflow();
+  void writePage();
+  void endOfFile();
+  void fail();
+  void windUp();
+
+  void ESCSeq();
+  void colourSequence();
+  void ESCcolor(int p);
+  void cursorPosition();
+  void ScrollPic();
+
+  Size cellSize() const { return {state_.CellWidthPx, state_.CellHeightPx}; }
+  void drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte);
+  void blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte);
+  void drawBlankCells(std::int64_t row, std::int64_t fromCol);
+  void clearPage();
+  void discardPage();
+  void ensurePage();
+  void newBlackPage();
+  void cellFromProbe();
+  void setPageImageSizeFromCell();
+  void probeChanged();
+  int slowDownValue();
+
+  EngineHost& host_;
+  EngineOptions options_;
+  RenderState state_;
+  GlyphProbe probe_;
+  Size pageImageSize_;
+  int pageImageTop_ = 0;
+  bool pageImageVisible_ = true;
+
+  Bitmap probeImage_;
+  bool probeImageStale_ = true;
+  std::unique_ptr<PageCanvas> page_;
+  std::unique_ptr<ScrollView> view_;
+  std::unique_ptr<CellCache> cells_;
+  ByteReader* reader_ = nullptr;  // the open input while Convert runs
+  bool playing_ = false;
+  bool failed_ = false;
+  Bitmap scratchProbe_;
+
+  // The slow-down field's last text and its value, so that an unchanged text is not converted
+  // again for every byte.
+  std::string slowDownText_;
+  int slowDownValue_ = 0;
+};
+
+}  // namespace tapestra::render

@@ -1,0 +1,225 @@
+// The print dialog on the offscreen platform: its controls, the commits by focus and Enter,
+// "Max", errors in the error box, and a whole Execute that prints one page into a PDF file.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "app/druck_dlgbox.h"
+#include "app/prn_dialog.h"
+#include "app/qt_print_device.h"
+
+using namespace tapestra;
+using namespace tapestra::app;
+
+class PrintDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QStringList errors_;
+
+  // A shown, active dialog on a 640 x 400 picture.
+  std::unique_ptr<TPrn> openDialog() {
+    auto dialog = std::make_unique<TPrn>();
+    dialog->setPicture(Bitmap(640, 400));
+    dialog->FormCreate();
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    if (!QTest::qWaitForWindowActive(dialog.get())) qWarning("dialog not active");
+    return dialog;
+  }
+
+  static void typeInto(QLineEdit* edit, const QString& text) {
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+
+ private slots:
+  void init() {
+    errors_.clear();
+    printDialogServices().showError = [this](QWidget*, const QString& m) { errors_ << m; };
+  }
+
+  void controlsAsDesigned() {
+    auto dialog = openDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Print Dialog"));
+    QCOMPARE(dialog->size(), QSize(379, 384));
+    struct Control {
+      const char* name;
+      QRect geometry;
+      const char* text;
+    };
+    const Control controls[] = {
+        {"Panel1", {0, 0, 264, 287}, nullptr},     {"Panel3", {264, 0, 115, 287}, nullptr},
+        {"Panel2", {0, 287, 379, 97}, nullptr},    {"Button1", {16, 8, 75, 25}, "Print"},
+        {"Button2", {16, 40, 75, 25}, "Setup"},    {"Button3", {16, 72, 75, 25}, "Exit"},
+        {"Button5", {16, 184, 75, 25}, "Reset"},   {"Edit3", {32, 32, 81, 24}, "2"},
+        {"Edit4", {32, 64, 81, 24}, nullptr},      {"Edit1", {144, 32, 89, 24}, "640"},
+        {"Edit2", {144, 64, 89, 24}, "400"},       {"ComboBox1", {264, 32, 89, 24}, nullptr},
+        {"ComboBox2", {264, 64, 89, 24}, nullptr}, {"Image", {8, 8, 265, 166}, nullptr},
+    };
+    for (const Control& c : controls) {
+      auto* w = dialog->findChild<QWidget*>(QString::fromLatin1(c.name));
+      QVERIFY2(w, c.name);
+      QCOMPARE(w->geometry(), c.geometry);
+      if (auto* b = qobject_cast<QPushButton*>(w); b && c.text) QCOMPARE(b->text(), c.text);
+      if (auto* e = qobject_cast<QLineEdit*>(w); e && c.text) QCOMPARE(e->text(), c.text);
+    }
+    QCOMPARE(dialog->Label10->text(), QStringLiteral("x: 5.08 cm"));
+    QCOMPARE(dialog->Label12->text(), QStringLiteral("Druckgroeße"));
+    QCOMPARE(dialog->CheckBox1->text(), QStringLiteral("Max"));
+    QVERIFY(!dialog->CheckBox1->isChecked());
+    QVERIFY(dialog->CheckBox2->isChecked());
+    QVERIFY(!dialog->Edit1->isEnabled());
+    for (QComboBox* list : {dialog->ComboBox1, dialog->ComboBox2}) {
+      QCOMPARE(list->currentText(), QStringLiteral("320"));
+      QCOMPARE(list->findText(QStringLiteral("320")), -1);
+      QCOMPARE(list->count(), 4);
+      QCOMPARE(list->itemText(3), QStringLiteral("1440"));
+    }
+    // Tab order over the enabled controls.
+    QWidget* expected[] = {dialog->ComboBox1, dialog->ComboBox2, dialog->Edit3,
+                           dialog->Edit4,     dialog->Button1,   dialog->Button2,
+                           dialog->Button3,   dialog->CheckBox2, dialog->Button5,
+                           dialog->CheckBox1, dialog->ComboBox1};
+    dialog->ComboBox1->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < std::size(expected); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      // An editable list focuses its line edit.
+      while (focus && !focus->objectName().startsWith(QLatin1String("C")) &&
+             !focus->objectName().startsWith(QLatin1String("E")) &&
+             !focus->objectName().startsWith(QLatin1String("B"))) {
+        focus = focus->parentWidget();
+      }
+      QCOMPARE(focus, expected[i]);
+    }
+  }
+
+  void focusLeavingEdit3Commits() {
+    auto dialog = openDialog();
+    typeInto(dialog->Edit3, QStringLiteral("3"));
+    QCOMPARE(dialog->Label10->text(), QStringLiteral("x: 7.62 cm"));
+    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.25"));
+    QTest::keyClick(dialog->Edit3, Qt::Key_Tab);
+    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.875"));
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("960"));
+    QCOMPARE(dialog->Edit2->text(), QStringLiteral("600"));
+    QCOMPARE(dialog->Label11->text(), QStringLiteral("y: 4.76 cm"));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void enterCommitsAndKeepsTheFocus() {
+    auto dialog = openDialog();
+    typeInto(dialog->Edit4, QStringLiteral("1.875"));
+    QTest::keyClick(dialog->Edit4, Qt::Key_Return);
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("960"));
+    QCOMPARE(QApplication::focusWidget(), dialog->Edit4);
+    QVERIFY(dialog->isVisible());  // no default button took the Enter
+    // Clearing the field refills it at once.
+    dialog->Edit3->setFocus();
+    dialog->Edit3->selectAll();
+    QTest::keyClick(dialog->Edit3, Qt::Key_Backspace);
+    QCOMPARE(dialog->Edit3->text(),
+             QString::fromStdString(dialog->model().text(print::Field::Edit3)));
+    QVERIFY(!dialog->Edit3->text().isEmpty());
+  }
+
+  void resolutionListsFollowEachOther() {
+    auto dialog = openDialog();
+    dialog->ComboBox1->setFocus();
+    dialog->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(dialog->ComboBox1->lineEdit(), QStringLiteral("720"));
+    QCOMPARE(dialog->ComboBox2->currentText(), QStringLiteral("720"));
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("1440"));
+    QCOMPARE(dialog->Edit2->text(), QStringLiteral("900"));
+    QCOMPARE(dialog->ComboBox1->count(), 4);
+    dialog->ComboBox2->activated(0);  // the user picks "180"
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("360"));
+  }
+
+  void maxDisablesTheBottomPanel() {
+    auto dialog = openDialog();
+    QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
+    QVERIFY(dialog->CheckBox1->isChecked());
+    QVERIFY(!dialog->Panel2->isEnabled());
+    QVERIFY(!dialog->Edit3->isEnabled());
+    QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
+    QVERIFY(dialog->Panel2->isEnabled());
+  }
+
+  void errorsGoToTheErrorBoxAndTheDialogStays() {
+    auto dialog = openDialog();
+    dialog->ComboBox1->lineEdit()->selectAll();
+    QTest::keyClicks(dialog->ComboBox1->lineEdit(), QStringLiteral("x"));
+    QCOMPARE(errors_, QStringList{QStringLiteral("'x' ist kein gültiger Integerwert")});
+    QCOMPARE(dialog->ComboBox2->currentText(), QStringLiteral("x"));
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
+    // The commit stops at its pixels, after writing the other size.
+    typeInto(dialog->Edit3, QStringLiteral("3"));
+    QTest::keyClick(dialog->Edit3, Qt::Key_Return);
+    QCOMPARE(errors_.size(), 2);
+    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.875"));
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
+    QVERIFY(dialog->isVisible());
+  }
+
+  void executePrintsOnePageIntoAPdf() {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+    int asked = 0;
+    bool confirm = false;
+    printDialogServices().choosePrinter = [&](QPrinter& printer, QWidget*) {
+      ++asked;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+      return confirm;
+    };
+    Bitmap picture(640, 400);
+    picture.fill(rgb(255, 0, 0));
+    TDruckDlgbox box;
+    box.pic = &picture;
+    bool closedByPrint = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TPrn*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
+      dialog->Button1->click();  // cancelled: nothing printed, still open
+      QVERIFY(dialog->isVisible());
+      QVERIFY(!QFile::exists(pdf));
+      confirm = true;
+      dialog->Button1->click();
+      closedByPrint = !dialog->isVisible();
+    });
+    box.Execute();
+    QVERIFY(closedByPrint);
+    QCOMPARE(asked, 2);
+    QVERIFY(errors_.isEmpty());
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(5) == "%PDF-");
+    currentPrinter().setOutputFileName(QString());
+  }
+
+  void jobErrorIsShownAndTheDocumentEnded() {
+    QTemporaryDir dir;
+    printDialogServices().choosePrinter = [&](QPrinter& printer, QWidget*) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(dir.filePath(QStringLiteral("empty.pdf")));
+      return true;
+    };
+    auto dialog = openDialog();
+    typeInto(dialog->Edit4, QStringLiteral("0"));
+    QTest::keyClick(dialog->Edit4, Qt::Key_Return);  // pixel height 0
+    dialog->Button1->click();
+    QCOMPARE(errors_.value(0), QStringLiteral("Ungültige Gleitkommaoperation"));
+    QVERIFY(dialog->isVisible());
+    // The document was ended: the (empty) page is complete.
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("empty.pdf"))).size() > 0);
+    currentPrinter().setOutputFileName(QString());
+  }
+};
+
+QTEST_MAIN(PrintDialogTest)
+#include "print_dialog_test.moc"

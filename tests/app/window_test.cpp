@@ -1,0 +1,640 @@
+// The main window driven headless: keys, enabling rules, the file commands, the font and
+// cell-size controls, with every dialog answered by a script.
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+#include <memory>
+
+#include "app/fixtures.h"
+#include "app/form1.h"
+#include "app/picture_widget.h"
+#include "app/scripted_dialogs.h"
+#include "app/up_down.h"
+
+using namespace tapestra;
+using namespace tapestra::app;
+using namespace tapestra::app::testing;
+
+namespace {
+
+struct Window {
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::unique_ptr<TForm1> form;
+
+  Window() {
+    form = std::make_unique<TForm1>(dialogs);
+    form->setSlowDownUnit(std::chrono::nanoseconds(0));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  // Types a character as the user would: into the focused control, the window previewing it.
+  void type(char ch) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form.get()) target = form.get();
+    QTest::keyClick(target, ch);
+  }
+  void typeKey(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != form.get()) target = form.get();
+    QTest::keyClick(target, key);
+  }
+
+  const render::RenderState& state() { return form->engine().state(); }
+
+  QRect expectedProbePanel() {
+    return QRect(1, form->ScrollBox1->viewport()->height() - state().CellHeightPx - 2,
+                 state().CellWidthPx + 2, state().CellHeightPx + 2);
+  }
+
+  // File command on a path, then Play (optionally with Play+Save).
+  void open(const QString& path) {
+    dialogs->openFileAnswers.push_back(path);
+    form->BitBtn2Click();
+  }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // The tests play and save in temporary folders; nothing may land in the working folder.
+    QVERIFY(workDir_.isValid());
+    QDir::setCurrent(workDir_.path());
+  }
+
+  void controlsAsDesigned() {
+    Window w;
+    TForm1& f = *w.form;
+    QCOMPARE(f.windowTitle(), QString(" Tapestra 1.0"));
+    QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(f.windowFlags() & Qt::WindowSystemMenuHint);
+
+    struct Control {
+      const char* name;
+      const char* text;
+      int x, y;
+      bool enabled;
+    };
+    const Control controls[] = {
+        {"Label8", " Mode: Ready ", 8, 8, true}, {"BitBtn2", "File ", 16, 40, true},
+        {"BitBtn6", "GIFpv", 16, 72, true},      {"BitBtn5", "Play ", 16, 104, false},
+        {"CheckBox1", "Play+Save", 16, 136, true}, {"CheckBox2", "Stop@newPage", 16, 152, true},
+        {"BitBtn3", "Save ", 16, 176, false},    {"Label1", "H = HELP", 32, 208, true},
+        {"BitBtn1", "Font ", 16, 224, true},     {"BitBtn4", "Print", 16, 256, false},
+        {"SpinEdit1", "0", 16, 288, true},       {"Label4", "Char:", 16, 320, true},
+        {"Label3", "ESC :", 16, 336, true},      {"Label9", "Style:", 16, 352, true},
+        {"Label5", "A", 72, 352, true},          {"Label6", "A", 88, 352, true},
+        {"Label7", "A", 104, 352, true},         {"Label10", "", 16, 368, true},
+        {"Label13", "ResizeFont", 8, 400, true}, {"Bevel1", nullptr, 8, 408, true},
+        {"UpDown1", nullptr, 16, 432, true},     {"Label11", "3", 64, 432, true},
+        {"UpDown2", nullptr, 16, 456, true},     {"Label12", "6", 63, 456, true},
+        {"Button1", "Set", 16, 480, true},       {"Button2", "Reset", 16, 512, true},
+    };
+    for (const Control& c : controls) {
+      auto* widget = f.Panel1->findChild<QWidget*>(c.name);
+      QVERIFY2(widget, c.name);
+      QCOMPARE(widget->pos(), QPoint(c.x, c.y));
+      QCOMPARE(widget->isEnabled(), c.enabled);
+      if (!c.text) continue;
+      QString text;
+      if (auto* l = qobject_cast<QLabel*>(widget)) text = l->text();
+      if (auto* b = qobject_cast<QAbstractButton*>(widget)) text = b->text();
+      if (auto* s = qobject_cast<QSpinBox*>(widget)) text = s->text();
+      QCOMPARE(text, QString(c.text));
+    }
+    for (const char* name : {"BitBtn2", "BitBtn6", "BitBtn5", "BitBtn3", "BitBtn1", "BitBtn4"}) {
+      auto* b = f.findChild<QPushButton*>(name);
+      QCOMPARE(b->size(), QSize(89, 25));
+      QVERIFY(!b->icon().isNull());
+    }
+    QCOMPARE(f.Button1->size(), QSize(81, 25));
+    QCOMPARE(f.BitBtn6->toolTip(), QString("Open file ANSI with Preview"));
+    QCOMPARE(f.SpinEdit1->toolTip(), QString("SlowDown"));
+    QCOMPARE(f.UpDown1->toolTip(), QString("width"));
+    QCOMPARE(f.UpDown2->toolTip(), QString("height"));
+    QCOMPARE(f.SpinEdit1->minimum(), 0);
+    QCOMPARE(f.SpinEdit1->maximum(), 10000);
+    QCOMPARE(f.UpDown1->minimum(), 1);
+    QCOMPARE(f.UpDown1->maximum(), 5000);
+    QCOMPARE(f.Panel1->width(), 119);
+    QCOMPARE(f.Panel1->geometry().right(), f.width() - 1);
+    QCOMPARE(f.ScrollBox1->geometry(), QRect(0, 0, f.width() - 119, f.height()));
+    QVERIFY(f.clipboardFormats().contains("GIF Image"));
+
+    // The first activation takes the probe's 4 x 6: cell 3 x 6, page image 240 x 150.
+    QCOMPARE(w.state().CellWidthPx, 3);
+    QCOMPARE(w.state().CellHeightPx, 6);
+    QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
+    QCOMPARE(f.Image1->size(), QSize(240, 150));
+    QCOMPARE(f.UpDown1->position(), 3);
+    QCOMPARE(f.UpDown2->position(), 6);
+    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+  }
+
+  void keyMessages_data() {
+    QTest::addColumn<char>("key");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("beeps");
+    QTest::newRow("h") << 'h' << helpText() << 0;
+    QTest::newRow("H") << 'H' << helpText() << 0;
+    QTest::newRow("j") << 'j' << greetingText() << 0;
+    QTest::newRow("v without a file") << 'v' << QString("No file selected.") << 0;
+    QTest::newRow("s without a picture") << 's' << QString("No image existing.") << 0;
+    QTest::newRow("P without a picture") << 'P' << QString("No image existing.") << 0;
+    QTest::newRow("blank") << ' ' << QString() << 1;
+    QTest::newRow("digit") << '7' << QString() << 1;
+    QTest::newRow("other letter") << 'q' << QString() << 1;
+  }
+
+  void keyMessages() {
+    QFETCH(char, key);
+    QFETCH(QString, message);
+    QFETCH(int, beeps);
+    Window w;
+    // The probe panel is placed again after every character.
+    w.form->Panel2->move(50, 50);
+    w.type(key);
+    QCOMPARE(w.dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w.dialogs->beeps, beeps);
+    QCOMPARE(w.form->Panel2->geometry(), w.expectedProbePanel());
+  }
+
+  void enterBeeps() {
+    Window w;
+    w.typeKey(Qt::Key_Return);
+    QCOMPARE(w.dialogs->beeps, 1);
+    QVERIFY(w.dialogs->messages.isEmpty());
+  }
+
+  void helpAndGreetingTexts() {
+    const QStringList help = helpText().split(QChar(13));
+    QCOMPARE(help.size(), 19);
+    QCOMPARE(help[0], QString(" Key Functions : "));
+    QCOMPARE(help[1], " " + QString(51, '-') + " ");
+    QCOMPARE(help[8], QString(" S = Save image"));
+    QCOMPARE(help[14], QString(" DOS FontSize = \"4\" or \"11\" @ 800*600"));
+    QCOMPARE(help[15], QString());
+    QCOMPARE(help[18], QString("More Infos: see \"file_id.diz\"."));
+    const QStringList greeting = greetingText().split(QChar(13));
+    QCOMPARE(greeting, (QStringList{" :-)      !!! GREETINGS TO \"Quorvin\" !!!      (-: ", "",
+                                    " Thank you for the inspiration and help ! "}));
+  }
+
+  void typedDigitReachesTheFocusedField() {
+    Window w;
+    w.form->SpinEdit1->setFocus();
+    w.form->SpinEdit1->selectAll();
+    w.type('4');
+    w.type('2');
+    QCOMPARE(w.form->SpinEdit1->value(), 42);
+    QCOMPARE(w.dialogs->beeps, 2);
+  }
+
+  void panelScrollBarsAndFullscreen() {
+    Window w;
+    TForm1& f = *w.form;
+    w.type('m');
+    QVERIFY(f.Panel1->isHidden());
+    QCOMPARE(f.ScrollBox1->width(), f.width());
+    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+    w.type('M');
+    QVERIFY(!f.Panel1->isHidden());
+    QCOMPARE(f.ScrollBox1->width(), f.width() - 119);
+
+    QCOMPARE(f.ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    w.type('b');
+    QCOMPARE(f.ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    w.type('b');
+    QCOMPARE(f.ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    f.showMaximized();
+    w.type('f');
+    QVERIFY(f.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(f.isMaximized());
+    w.type('f');
+    QVERIFY(!(f.windowFlags() & Qt::FramelessWindowHint));
+    QVERIFY(!f.isMaximized());
+    QCOMPARE(f.size(), QSize(787, 548));
+    QVERIFY(w.dialogs->messages.isEmpty());
+    QCOMPARE(w.dialogs->beeps, 0);
+  }
+
+  void closeQuestion() {
+    Window w;
+    w.dialogs->confirmAnswers = {Answer::No, Answer::No, Answer::Yes};
+    w.type('x');
+    QVERIFY(w.form->isVisible());
+    QVERIFY(!w.form->close());  // the close box and the system menu come here too
+    QVERIFY(w.form->isVisible());
+    QVERIFY(w.form->close());
+    QVERIFY(!w.form->isVisible());
+    QCOMPARE(w.dialogs->confirms.size(), size_t(3));
+    for (const ConfirmCall& c : w.dialogs->confirms) {
+      QCOMPARE(c.text, QString(" Close program ? "));
+      QVERIFY(c.withNo);
+    }
+  }
+
+  void fileThenPlayThenSaveMatchesTheCommandLine() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("X.ANS");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    TForm1& f = *w.form;
+    w.type('o');
+    QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));
+    QCOMPARE(w.dialogs->openFileCalls[0].filter.split(";;").size(), 3);
+    QVERIFY(w.dialogs->openFileCalls[0].filter.startsWith("ANSI (*.ans"));
+    w.open(art);
+    QCOMPARE(f.windowTitle(), QString("X.ANS"));
+    QVERIFY(f.BitBtn5->isEnabled());
+    QVERIFY(!f.BitBtn3->isEnabled());
+    QCOMPARE(f.openDialogFolder(), dir.path());
+
+    w.type('v');
+    QVERIFY(!f.playing());
+    QCOMPARE(f.Label8->text(), QString(" Mode: Ready "));
+    QVERIFY(f.BitBtn3->isEnabled());
+    QVERIFY(f.BitBtn4->isEnabled());
+    QVERIFY(f.Label4->text().startsWith("CHR: "));
+
+    const QString saved = dir.filePath("X.gif");
+    w.dialogs->saveFileAnswers.push_back(saved);
+    w.type('s');
+    QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("X.gif"));
+    QVERIFY(QFileInfo::exists(saved));
+
+    const QString reference = dir.filePath("cli.gif");
+    QString errors;
+    QCOMPARE(runProgram(TAPESTRA_CLI, {"play", art, "--save", reference, "--font", "tiny"},
+                        &errors),
+             0);
+    QCOMPARE(readFile(saved), readFile(reference));
+    QVERIFY(w.dialogs->messages.isEmpty());
+  }
+
+  void playSavePageNames_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("base");
+    QTest::newRow("with .gif") << "pic.gif" << "pic";
+    QTest::newRow("upper case") << "pic.GIF" << "pic";
+    QTest::newRow("bare") << "pic" << "pic";
+    QTest::newRow("other ending") << "pic.bmp" << "pic.bmp";
+  }
+
+  void playSavePageNames() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, base);
+    QTemporaryDir dir;
+    const QString art = dir.filePath("X.ANS");
+    QVERIFY(writeFile(art, rowsArt(30)));
+    Window w;
+    w.open(art);
+    w.form->CheckBox1->setChecked(true);
+    w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
+    w.form->BitBtn5Click();
+    QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("X.GIF"));
+    QCOMPARE(w.form->saveDialogFileName(), dir.filePath(base));
+    QCOMPARE(QDir(dir.path()).entryList({"*001.gif", "*002.gif", "*003.gif"}, QDir::Files),
+             (QStringList{base + "001.gif", base + "002.gif"}));
+  }
+
+  void playSaveCancelledLeavesSaveDisabled() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    QVERIFY(w.form->BitBtn3->isEnabled());
+    w.form->CheckBox1->setChecked(true);
+    w.form->BitBtn5Click();  // the save dialog is cancelled
+    QVERIFY(!w.form->BitBtn3->isEnabled());
+    QVERIFY(!w.form->BitBtn4->isEnabled());
+    QCOMPARE(w.form->Label8->text(), QString(" Mode: Ready "));
+  }
+
+  void saveNameRules_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("bare name") << "pic" << "pic.GIF";
+    QTest::newRow(".gif inside") << "my.gif.bak" << "my.gif.bak";
+    QTest::newRow("lower case") << "pic.gif" << "pic.gif";
+  }
+
+  void saveNameRules() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, written);
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
+    w.form->BitBtn3Click();
+    QCOMPARE(QDir(dir.path()).entryList({"*.gif", "*.GIF", "*.bak"}, QDir::Files),
+             QStringList{written});
+    QVERIFY(readFile(dir.filePath(written)).startsWith("GIF8"));
+  }
+
+  void saveOverwriteQuestion() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    const QString target = dir.filePath("old.gif");
+    QVERIFY(writeFile(art, onePageArt()));
+    QVERIFY(writeFile(target, "keep me"));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    w.dialogs->saveFileAnswers = {target, target};
+    w.dialogs->confirmAnswers = {Answer::No, Answer::Yes};
+    w.form->BitBtn3Click();
+    QCOMPARE(readFile(target), QByteArray("keep me"));
+    QVERIFY(w.dialogs->messages.isEmpty());
+    w.form->BitBtn3Click();
+    QVERIFY(readFile(target).startsWith("GIF8"));
+    QCOMPARE(w.dialogs->confirms.size(), size_t(2));
+    QCOMPARE(w.dialogs->confirms[0].text, QString("File exists. Overwrite ?"));
+    QVERIFY(w.dialogs->confirms[0].withNo);
+  }
+
+  void saveFailureSaysFileError() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    w.dialogs->saveFileAnswers.push_back(dir.filePath("no/such/folder/pic.gif"));
+    w.form->BitBtn3Click();
+    QCOMPARE(w.dialogs->messages, QStringList{"File Error"});
+    QCOMPARE(w.dialogs->beeps, 1);
+  }
+
+  void playAfterTheFileWasDeleted() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("gone.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    QVERIFY(QFile::remove(art));
+    w.type('v');
+    QCOMPARE(w.dialogs->messages, QStringList{"File not found."});
+    QCOMPARE(w.dialogs->beeps, 1);
+    QVERIFY(!w.form->BitBtn5->isEnabled());
+    // Save and Print keep their state.
+    QVERIFY(w.form->BitBtn3->isEnabled());
+    w.type('v');
+    QCOMPARE(w.dialogs->messages.back(), QString("No file selected."));
+  }
+
+  void readOnlyFilePlays() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("ro.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    QVERIFY(QFile::setPermissions(art, QFileDevice::ReadOwner));
+    Window w;
+    w.open(art);
+    w.form->BitBtn5Click();
+    QVERIFY(w.dialogs->messages.isEmpty());
+    QVERIFY(w.form->Label4->text().startsWith("CHR: "));
+  }
+
+  void gifPreviewCommand() {
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("PIC.GIF"), "GIF89a"));
+    QVERIFY(writeFile(dir.filePath("PIC.ans"), onePageArt()));
+    QVERIFY(writeFile(dir.filePath("LONE.gif"), "GIF89a"));
+    Window w;
+    TForm1& f = *w.form;
+    w.dialogs->openPictureAnswers = {dir.filePath("LONE.gif"), dir.filePath("PIC.GIF")};
+    f.BitBtn6Click();
+    QCOMPARE(w.dialogs->messages, QStringList{"File not found: " + dir.filePath("LONE.ans")});
+    QCOMPARE(w.dialogs->beeps, 1);
+    QVERIFY(!f.BitBtn5->isEnabled());
+    QCOMPARE(f.windowTitle(), QString(" Tapestra 1.0"));
+    const auto& options = w.dialogs->openPictureCalls[0];
+    QCOMPARE(options.title, QString("Open ANSI file - Select and show GIF file !!!!!!!!!!!!"));
+    QVERIFY(options.filter.startsWith("GIF Preview (*.gif"));
+
+    f.BitBtn6Click();
+    QCOMPARE(w.state().AnsiFileName, QFile::encodeName(dir.filePath("PIC.ans")).toStdString());
+    QCOMPARE(f.windowTitle(), QString("PIC.ans"));
+    QVERIFY(f.BitBtn5->isEnabled());
+    QCOMPARE(f.pictureDialogFolder(), dir.path());
+    QCOMPARE(f.openDialogFolder(), dir.path());
+  }
+
+  void fontCommandWithABitmapFont() {
+    QTemporaryDir dir;
+    const QString fontPath = dir.filePath("nine.psf");
+    QVERIFY(writeFile(fontPath, psf1Font(16)));
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    TForm1& f = *w.form;
+    w.open(art);
+    f.BitBtn5Click();
+    QVERIFY(f.BitBtn3->isEnabled());
+
+    // Cancelled: nothing changes, not even Save and Print.
+    w.type('d');
+    QCOMPARE(w.state().CellWidthPx, 3);
+    QVERIFY(f.BitBtn3->isEnabled());
+
+    FontChoice nine;
+    nine.bitmapPath = fontPath;
+    w.dialogs->fontAnswers.push_back(nine);
+    f.BitBtn1Click();
+    // An 8-pixel bitmap font measures 9 x 16.
+    QCOMPARE(f.engine().probe().size, (Size{9, 16}));
+    QCOMPARE(w.state().CellWidthPx, 8);
+    QCOMPARE(w.state().CellHeightPx, 16);
+    QCOMPARE(f.engine().pagePicture().size(), (Size{640, 400}));
+    QCOMPARE(f.engine().viewSize(), (Size{640, 400}));
+    QCOMPARE(f.Label11->text(), QString("8"));
+    QCOMPARE(f.Label12->text(), QString("16"));
+    QCOMPARE(f.UpDown1->position(), 8);
+    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+    QVERIFY(!f.BitBtn3->isEnabled());
+    QVERIFY(!f.BitBtn4->isEnabled());
+    QCOMPARE(f.fontChoice().bitmapPath, fontPath);
+
+    // A file that is no font: the error box, and the font stays.
+    QVERIFY(writeFile(dir.filePath("bad.psf"), "not a font"));
+    FontChoice bad;
+    bad.bitmapPath = dir.filePath("bad.psf");
+    w.dialogs->fontAnswers.push_back(bad);
+    f.BitBtn1Click();
+    QCOMPARE(w.dialogs->messages.size(), 1);
+    QCOMPARE(w.state().CellWidthPx, 8);
+  }
+
+  void setResetAndSteppers() {
+    Window w;
+    TForm1& f = *w.form;
+    f.UpDown2->rightButton()->click();
+    QCOMPARE(f.Label12->text(), QString("7"));
+    f.UpDown1->setPosition(10);
+    f.UpDown2->setPosition(20);
+    f.Button1Click();
+    QCOMPARE(w.state().CellWidthPx, 10);
+    QCOMPARE(w.state().CellHeightPx, 20);
+    QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
+    QCOMPARE(f.engine().viewSize(), (Size{800, 500}));
+    QCOMPARE(f.Image1->size(), QSize(800, 500));
+    QCOMPARE(f.engine().pagePicture().pixel(799, 499), kBlack);
+
+    f.Button2Click();
+    QCOMPARE(w.state().CellWidthPx, 3);
+    QCOMPARE(f.UpDown1->position(), 3);
+    QCOMPARE(f.Label11->text(), QString("3"));
+    QCOMPARE(f.Label12->text(), QString("6"));
+    QCOMPARE(f.engine().pageImageSize(), (Size{800, 500}));
+
+    // The arrows stop at the limits.
+    f.UpDown1->setPosition(1);
+    f.UpDown1->leftButton()->click();
+    QCOMPARE(f.UpDown1->position(), 1);
+    QCOMPARE(f.Label11->text(), QString("1"));
+  }
+
+  void setTooLargeShowsTheErrorAndStaysUsable() {
+    Window w;
+    TForm1& f = *w.form;
+    f.UpDown1->setPosition(5000);
+    f.UpDown2->setPosition(5000);
+    f.Button1->click();
+    QCOMPARE(w.dialogs->messages.size(), 1);
+    f.UpDown1->setPosition(10);
+    f.UpDown2->setPosition(20);
+    f.Button1->click();
+    QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
+  }
+
+  void activationAfterABoxTakesTheProbeSize() {
+    Window w;
+    TForm1& f = *w.form;
+    f.UpDown1->setPosition(10);
+    f.UpDown2->setPosition(20);
+    f.Button1Click();
+    w.type('h');
+    QCOMPARE(w.state().CellWidthPx, 3);
+    QCOMPARE(w.state().CellHeightPx, 6);
+    QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
+    QCOMPARE(f.Label11->text(), QString("3"));
+
+    // In the middle of a playback too: the "Continue" box of a new page.
+    QTemporaryDir dir;
+    const QString art = dir.filePath("long.ans");
+    QVERIFY(writeFile(art, rowsArt(27)));
+    w.open(art);
+    f.UpDown1->setPosition(10);
+    f.UpDown2->setPosition(20);
+    f.Button1Click();
+    QCOMPARE(w.state().CellWidthPx, 10);
+    f.CheckBox2->setChecked(true);
+    int cellDuringBox = 0;
+    w.dialogs->onBox = [&](const QString&) { cellDuringBox = w.state().CellWidthPx; };
+    f.BitBtn5Click();
+    QCOMPARE(w.dialogs->confirms.size(), size_t(1));
+    const ConfirmCall& box = w.dialogs->confirms[0];
+    QCOMPARE(box.text, QString("Continue"));
+    QVERIFY(!box.withNo);
+    QCOMPARE(box.topLeft, std::optional<QPoint>(QPoint(f.frameGeometry().width() - 120,
+                                                       f.frameGeometry().height() - 120)));
+    QCOMPARE(cellDuringBox, 10);
+    QCOMPARE(w.state().CellWidthPx, 3);
+    QCOMPARE(f.Label11->text(), QString("3"));
+  }
+
+  void inputDuringAPlaybackIsDropped() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("long.ans");
+    QVERIFY(writeFile(art, rowsArt(60)));
+    Window w;
+    TForm1& f = *w.form;
+    w.open(art);
+    f.CheckBox2->setChecked(true);
+    // While the box of the first overflow is open, a key and a click arrive for the window.
+    w.dialogs->onBox = [&](const QString&) {
+      QCoreApplication::postEvent(f.BitBtn2, new QKeyEvent(QEvent::KeyPress, Qt::Key_H,
+                                                           Qt::NoModifier, "h"));
+      QCoreApplication::postEvent(
+          f.BitBtn2, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(
+          f.BitBtn2, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
+                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    };
+    f.BitBtn5Click();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.dialogs->messages, QStringList{});
+    QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));  // only the test's own File
+    QCOMPARE(w.dialogs->confirms.size(), size_t(2));
+    // Afterwards the window listens again.
+    w.type('j');
+    QCOMPARE(w.dialogs->messages, QStringList{greetingText()});
+  }
+
+  void printHandsOverAReadBackCopy() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    QVERIFY(writeFile(QDir::current().filePath("~prn.bmp"), "somebody's file"));
+    Window w;
+    TForm1& f = *w.form;
+    w.open(art);
+    f.BitBtn5Click();
+    w.dialogs->saveFileAnswers.push_back(dir.filePath("before.gif"));
+    f.BitBtn3Click();
+    const Bitmap drawn = f.engine().pagePicture();
+
+    w.type('p');
+    QCOMPARE(w.dialogs->printed.size(), size_t(1));
+    const Bitmap& copy = w.dialogs->printed[0];
+    QCOMPARE(copy.format(), PixelFormat::Bits24);
+    QCOMPARE(copy.size(), drawn.size());
+    for (int y = 0; y < drawn.height(); ++y) {
+      for (int x = 0; x < drawn.width(); ++x) {
+        QCOMPARE(copy.pixel(x, y), colorOnly(drawn.pixel(x, y)));
+      }
+    }
+    QCOMPARE(readFile(QDir::current().filePath("~prn.bmp")), QByteArray("somebody's file"));
+    QVERIFY(QFile::remove(QDir::current().filePath("~prn.bmp")));
+
+    // The page picture keeps its exact colours: Save writes the same file as before Print.
+    w.dialogs->saveFileAnswers.push_back(dir.filePath("after.gif"));
+    f.BitBtn3Click();
+    QCOMPARE(readFile(dir.filePath("after.gif")), readFile(dir.filePath("before.gif")));
+
+    w.dialogs->printFails = true;
+    w.type('p');
+    QCOMPARE(w.dialogs->messages, QStringList{"Printer Error"});
+    QCOMPARE(w.dialogs->beeps, 1);
+  }
+
+ private:
+  QTemporaryDir workDir_;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,0 +1,263 @@
+// Printing into PDF: the page sizes of the PDF printer, and whole runs of `tapestra-cli print`
+// rendered back with pdftoppm, where the picture must appear at the rectangle reported.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "print/pdf_print_device.h"
+#include "print/print_error.h"
+
+namespace tapestra::print {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PdfPrintDevice, PrintableAreaIsTheSheetInDevicePixels) {
+  struct Case {
+    Paper paper;
+    bool landscape;
+    int dpi;
+    Size page;
+  };
+  const Case cases[] = {
+      {Paper::A4, false, 600, {4960, 7015}},     {Paper::A4, true, 600, {7015, 4960}},
+      {Paper::Letter, false, 600, {5100, 6600}}, {Paper::Letter, true, 300, {3300, 2550}},
+      {Paper::A4, false, 72, {595, 841}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PdfPrintDevice(c.paper, c.landscape, c.dpi).pageSize(), c.page) << c.dpi;
+  }
+  EXPECT_THROW(PdfPrintDevice(Paper::A4, false, 0), PrintError);
+}
+
+TEST(PdfPrintDevice, EmptyRectangleDrawsNothing) {
+  PdfPrintDevice device(Paper::A4, false);
+  device.beginDocument();
+  device.drawPicture({10, 10, 10, 50}, Bitmap(4, 4));
+  device.endDocument();
+  const std::string pdf(device.document().begin(), device.document().end());
+  EXPECT_EQ(pdf.rfind("%PDF-1.4", 0), 0u);
+  EXPECT_EQ(pdf.find("/Subtype /Image"), std::string::npos);
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
+}
+
+// --- whole runs of the command ---------------------------------------------------------------
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program with arguments (no shell), capturing both outputs.
+CommandRun runProgram(const std::vector<std::string>& argv, const fs::path& dir) {
+  const fs::path out = dir / "stdout.txt";
+  const fs::path err = dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) {
+      _exit(127);
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  CommandRun run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const auto slurp = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  run.out = slurp(out);
+  run.err = slurp(err);
+  return run;
+}
+
+struct Raster {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
+};
+
+// Reads the binary PPM that pdftoppm writes.
+Raster readPpm(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  Raster r;
+  in >> magic >> r.width >> r.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || r.width <= 0 || r.height <= 0) return {};
+  r.rgb.resize(std::size_t(r.width) * r.height * 3);
+  in.read(reinterpret_cast<char*>(r.rgb.data()), std::streamsize(r.rgb.size()));
+  return r;
+}
+
+// The box (exclusive right and bottom) around every pixel that is not paper-white.
+Rect inkBox(const Raster& r) {
+  Rect box{r.width, r.height, 0, 0};
+  for (int y = 0; y < r.height; ++y) {
+    for (int x = 0; x < r.width; ++x) {
+      if (r.at(x, y)[1] < 128) {  // red and black both have no green
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+    }
+  }
+  return box;
+}
+
+bool havePdftoppm() {
+  return std::system("pdftoppm -v > /dev/null 2>&1") == 0;
+}
+
+class PrintCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tapestra-print-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  CommandRun print(std::vector<std::string> args) {
+    args.insert(args.begin(), {TAPESTRA_CLI, "print"});
+    return runProgram(args, dir_);
+  }
+
+  fs::path dir_;
+};
+
+constexpr int kRenderDpi = 60;  // a tenth of the PDF printer's 600 device pixels per inch
+
+TEST_F(PrintCommandTest, PictureLandsAtTheReportedRectangle) {
+  if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  struct Case {
+    std::vector<std::string> options;
+    std::string page;
+    Rect rect;
+  };
+  const Case cases[] = {
+      {{}, "page 4960x7015", {2160, 3308, 2800, 3708}},
+      {{"--paper", "Letter", "--landscape", "--max"}, "page 6600x5100", {0, 488, 6600, 4613}},
+      {{"--resolution", "600", "--width-inches", "4", "--no-center"},
+       "page 4960x7015",
+       {0, 0, 2400, 1500}},
+      {{"--height-inches", "5", "--resolution", "300"}, "page 4960x7015", {1280, 2758, 3680, 4258}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--test-picture", "640x400", "--pdf",
+                                     (dir_ / "out.pdf").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const CommandRun run = print(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Rect& r = c.rect;
+    EXPECT_EQ(run.out, c.page + "\nrect " + std::to_string(r.left) + " " + std::to_string(r.top) +
+                           " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n");
+
+    const std::string render = "pdftoppm -r " + std::to_string(kRenderDpi) + " " +
+                               (dir_ / "out.pdf").string() + " " + (dir_ / "page").string();
+    ASSERT_EQ(std::system(render.c_str()), 0);
+    const Raster page = readPpm(dir_ / "page-1.ppm");
+    ASSERT_GT(page.width, 0);
+    const int pw = std::stoi(c.page.substr(5));
+    EXPECT_NEAR(page.width, pw / 10.0, 1.0);
+
+    const Rect ink = inkBox(page);
+    EXPECT_NEAR(ink.left, r.left / 10.0, 1.5);
+    EXPECT_NEAR(ink.top, r.top / 10.0, 1.5);
+    EXPECT_NEAR(ink.right, r.right / 10.0, 1.5);
+    EXPECT_NEAR(ink.bottom, r.bottom / 10.0, 1.5);
+    // Upright and not mirrored: the black quarter is the top-left one.
+    const int midX = (ink.left + ink.right) / 2;
+    const int midY = (ink.top + ink.bottom) / 2;
+    const unsigned char* topLeft = page.at((ink.left + midX) / 2, (ink.top + midY) / 2);
+    const unsigned char* bottomRight = page.at((midX + ink.right) / 2, (midY + ink.bottom) / 2);
+    EXPECT_LT(topLeft[0], 64);
+    EXPECT_GT(bottomRight[0], 192);
+    EXPECT_LT(bottomRight[1], 64);
+    fs::remove(dir_ / "page-1.ppm");
+  }
+}
+
+TEST_F(PrintCommandTest, PlaysTheFileAndPrintsItsPage) {
+  if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  // Ten red cells at the start of the first row of a black page; the tiny font's cells are
+  // 3 x 6, so the page is 240 x 150 and the band 30 x 6 pixels. Printed 6 inches wide at the
+  // PDF's own 600 pixels per inch: 3600 x 2250 device pixels, the band 450 x 90.
+  const std::string pdf = (dir_ / "band.pdf").string();
+  const CommandRun run =
+      print({std::string(TAPESTRA_TEST_DATA) + "/print/red-band.ans", "--pdf", pdf, "--font",
+             "tiny", "--resolution", "600", "--width-inches", "6", "--no-center"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "page 4960x7015\nrect 0 0 3600 2250\n");
+  ASSERT_EQ(std::system(("pdftoppm -r 60 " + pdf + " " + (dir_ / "band").string()).c_str()), 0);
+  const Raster page = readPpm(dir_ / "band-1.ppm");
+  ASSERT_GT(page.width, 0);
+  const Rect ink = inkBox(page);
+  EXPECT_NEAR(ink.right, 360, 1.5);
+  EXPECT_NEAR(ink.bottom, 225, 1.5);
+  const auto isRed = [&](int x, int y) {
+    const unsigned char* p = page.at(x, y);
+    return p[0] > 128 && p[1] < 64 && p[2] < 64;  // the normal red, 160, 0, 0
+  };
+  EXPECT_TRUE(isRed(1, 1));
+  EXPECT_TRUE(isRed(43, 7));
+  EXPECT_FALSE(isRed(48, 4));   // the eleventh cell was never drawn: black
+  EXPECT_FALSE(isRed(20, 11));  // the second row
+  EXPECT_LT(page.at(200, 150)[0], 32);
+}
+
+TEST_F(PrintCommandTest, FailuresKeepTheFileAndSayWhy) {
+  const fs::path out = dir_ / "keep.pdf";
+  std::ofstream(out) << "previous";
+  // Resolution 0 sets both pixel counts to 0: the job's ratio is 0 / 0.
+  CommandRun run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "0"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("Ungültige Gleitkommaoperation"), std::string::npos) << run.err;
+  run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "12a"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("'12a' ist kein gültiger Integerwert"), std::string::npos) << run.err;
+  run = print({"--test-picture", "640x400", "--pdf", (dir_ / "no" / "such.pdf").string()});
+  EXPECT_EQ(run.status, 1);
+  run = print({(dir_ / "missing.ans").string(), "--pdf", out.string()});
+  EXPECT_EQ(run.status, 1);
+  std::ifstream in(out);
+  std::string content;
+  in >> content;
+  EXPECT_EQ(content, "previous");
+
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--test-picture", "640x400"},
+        {"--test-picture", "640x400", "--pdf", out.string(), "--width-inches", "abc"},
+        {"--test-picture", "640x400", "--pdf", out.string(), "--width-inches", "1",
+         "--height-inches", "1"},
+        {"--test-picture", "640x400", "--pdf", out.string(), "--paper", "A5"},
+        {"--test-picture", "640x400", "--pdf", out.string(), "--bogus"},
+        {"--pdf", out.string()},
+        {"x.ans", "--pdf", out.string(), "--cell", "0x16"},
+        {"x.ans", "--pdf", out.string(), "--font", "no-such-font"}}) {
+    EXPECT_EQ(print(bad).status, 2) << bad.back();
+  }
+}
+
+}  // namespace
+}  // namespace tapestra::print

@@ -1,0 +1,118 @@
+#pragma once
+// A scripted window for engine tests: control states to set, every call logged in order, page
+// files kept in memory, and the activation handler run after each box as the window does.
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/glyph_painter.h"
+#include "render/engine.h"
+#include "render/engine_host.h"
+
+namespace tapestra::render::testing {
+
+// Paints a pattern that differs per byte and per column, following the label painting rules
+// (background fill, nothing for 0, 9 and a lone "&", underline on the bottom row).
+class PatternPainter : public GlyphPainter {
+ public:
+  explicit PatternPainter(Size size = {4, 6}) : size_(size) {}
+  Size probeSize() const override { return size_; }
+  void paint(Bitmap& probe, std::uint8_t byte, Color fg, Color bg, FontStyle style) const override {
+    probe.fill(bg);
+    if (byte == 0 || byte == 9 || byte == '&') return;
+    for (int y = 0; y < probe.height(); ++y)
+      for (int x = 0; x < probe.width(); ++x)
+        if (byte != ' ' && (byte * 7 + x * 5 + y * 3) % 4 == 0) probe.setPixel(x, y, fg);
+    if (style == FontStyle::Underline && probe.height() > 0)
+      for (int x = 0; x < probe.width(); ++x) probe.setPixel(x, probe.height() - 1, fg);
+  }
+  std::string cacheKey() const override { return "pattern"; }
+
+ private:
+  Size size_;
+};
+
+class FakeHost : public EngineHost {
+ public:
+  bool playSaveOn = false;
+  bool stopAtNewPageOn = false;
+  std::string slowDownField = "-1";
+  std::string base = "page";
+  bool failPageFiles = false;
+  Engine* engine = nullptr;  // activation after each box when set
+  // Runs instead of the activation when set (e.g. to count or to change things mid-playback).
+  std::function<void()> onBox;
+  // Run at the repaint requests, as a window that repaints then would.
+  std::function<void()> onRefreshView;
+  std::function<void()> onRefreshPageImage;
+
+  std::vector<std::string> log;  // "msg:TEXT", "continue", "beep", "page:PATH", "slow:V", ...
+  std::map<Label, std::string> labels;
+  std::vector<std::pair<std::string, Bitmap>> pages;
+  bool saveAndPrintEnabled = false;
+  int slowDownCalls = 0;
+  int lastSlowDown = -100;
+
+  int count(const std::string& entry) const {
+    int n = 0;
+    for (const auto& e : log) n += e == entry;
+    return n;
+  }
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const auto& e : log)
+      if (e.rfind("msg:", 0) == 0 || e == "continue" || e == "beep" || e.rfind("page:", 0) == 0)
+        out.push_back(e);
+    return out;
+  }
+
+  bool playSave() const override { return playSaveOn; }
+  bool stopAtNewPage() const override { return stopAtNewPageOn; }
+  std::string slowDownText() const override { return slowDownField; }
+  std::string pageFileBase() const override { return base; }
+  void setLabelText(Label l, const std::string& text) override { labels[l] = text; }
+  void refreshLabel(Label) override {}
+  void setSaveAndPrintEnabled(bool on) override { saveAndPrintEnabled = on; }
+  void showMessage(const std::string& text) override {
+    log.push_back("msg:" + text);
+    box();
+  }
+  void showContinueBox(const std::string& text) override {
+    log.push_back(text == kContinueText ? "continue" : "continue?" + text);
+    box();
+  }
+  void beep() override { log.push_back("beep"); }
+  void refreshWindow() override {}
+  void refreshPageImage() override {
+    if (onRefreshPageImage) onRefreshPageImage();
+  }
+  void refreshProbe() override {}
+  void refreshView() override {
+    if (onRefreshView) onRefreshView();
+  }
+  void hideScrollBars() override { log.push_back("hideScrollBars"); }
+  void slowDown(int v) override {
+    ++slowDownCalls;
+    lastSlowDown = v;
+  }
+  void writePageFile(const Bitmap& page, const std::string& path) override {
+    log.push_back("page:" + path);
+    if (failPageFiles) throw std::runtime_error("disk full");
+    pages.emplace_back(path, page);
+  }
+
+ private:
+  void box() {
+    if (onBox) {
+      onBox();
+    } else if (engine) {
+      engine->activate();
+    }
+  }
+};
+
+}  // namespace tapestra::render::testing

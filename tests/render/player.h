@@ -1,0 +1,81 @@
+#pragma once
+// An engine with the fake host and painter, after the window's start and the File command,
+// ready to play bytes from memory; plus helpers to look at cells of the page picture.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/stream.h"
+#include "render/engine.h"
+#include "render/fake_host.h"
+
+namespace tapestra::render::testing {
+
+inline std::string esc(std::string_view s) { return "\x1b" + std::string(s); }
+
+struct Player {
+  explicit Player(Size probe = {4, 6}, EngineOptions options = {})
+      : painter(std::make_shared<PatternPainter>(probe)), engine(host, painter, options) {
+    host.engine = &engine;
+    engine.activate();
+    engine.chooseFile("memory");
+    engine.fitViewToPageImage();
+  }
+  void play(std::string_view bytes) {
+    MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    engine.Convert(in);
+  }
+  const RenderState& state() const { return engine.state(); }
+
+  FakeHost host;
+  std::shared_ptr<PatternPainter> painter;
+  Engine engine;
+};
+
+// The cell as painting afresh gives it: the probe painted W x H, copied into the cell.
+inline Bitmap freshCell(const GlyphPainter& painter, std::uint8_t byte, Color fg, Color bg,
+                        FontStyle style, Size cell) {
+  const Size p = painter.probeSize();
+  Bitmap probe(p.width, p.height);
+  painter.paint(probe, byte, fg, bg, style);
+  Bitmap out(cell.width, cell.height);
+  copyRect(out, Rect{0, 0, cell.width, cell.height}, probe, Rect{0, 0, p.width, p.height});
+  return out;
+}
+
+// Whether the cell (col, row) of the picture holds exactly `cell` (clipped to the picture).
+inline bool cellIs(const Bitmap& pic, int col, int row, const Bitmap& cell) {
+  for (int y = 0; y < cell.height(); ++y)
+    for (int x = 0; x < cell.width(); ++x) {
+      const int px = col * cell.width() + x, py = row * cell.height() + y;
+      if (px < 0 || py < 0 || px >= pic.width() || py >= pic.height()) continue;
+      if (pic.pixel(px, py) != cell.pixel(x, y)) return false;
+    }
+  return true;
+}
+
+// Whether every pixel of the cell is `c`.
+inline bool cellAll(const Bitmap& pic, int col, int row, Size cell, Color c) {
+  Bitmap plain(cell.width, cell.height);
+  plain.fill(c);
+  return cellIs(pic, col, row, plain);
+}
+
+inline bool allBlack(const Bitmap& pic) {
+  for (int y = 0; y < pic.height(); ++y)
+    for (int x = 0; x < pic.width(); ++x)
+      if (pic.pixel(x, y) != kBlack) return false;
+  return true;
+}
+
+inline bool samePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
+}  // namespace tapestra::render::testing

@@ -1,0 +1,159 @@
+// The scrolling view: what a flush and the scroll steps show, and the fast view compared pixel
+// for pixel with the straightforward one over many generated files.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "render/player.h"
+
+namespace tapestra::render::testing {
+namespace {
+
+std::string rowsOf(char c, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += std::string(1, c) + "\r\n";
+  return s;
+}
+
+TEST(View, ScrollStepsMoveTheViewByOneRow) {
+  Player p;
+  const int h = 6;
+  p.play(rowsOf('a', 25) + "b\r\n");
+  // Page 1 was flushed; one scroll step moved it up by a row and showed the new page's row 0.
+  const Bitmap page1 = [&] {
+    Player q;
+    q.play(rowsOf('a', 25));
+    return q.engine.pagePicture();
+  }();
+  const Bitmap& view = p.engine.view();
+  EXPECT_EQ(p.engine.pageImageTop(), 24 * h);
+  for (int y = 0; y < 24 * h; ++y)
+    for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page1.pixel(x, y + h)) << x << "," << y;
+  const Bitmap& page = p.engine.pagePicture();
+  for (int y = 24 * h; y < 25 * h; ++y)
+    for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page.pixel(x, y - 24 * h));
+}
+
+TEST(View, StepsAfterTheTopReachedZeroOnlyDrawThePageHigher) {
+  Player p;
+  // Page 2 gets 25 rows (top offset 0), then three rows more are passed with CR alone.
+  p.play(rowsOf('a', 25) + rowsOf('b', 25) + "\r\r\r");
+  EXPECT_EQ(p.engine.pageImageTop(), -3 * 6);
+  const Bitmap& view = p.engine.view();
+  const Bitmap& page = p.engine.pagePicture();
+  // The page's first three rows left the view; below its end the earlier content stays.
+  for (int y = 0; y < 22 * 6; ++y)
+    for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page.pixel(x, y + 18));
+}
+
+// --- differential ---------------------------------------------------------------------------------
+
+std::string generate(std::mt19937& rng, int tokens) {
+  std::string s;
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  auto num = [&](int lo, int hi) { return std::to_string(lo + pick(hi - lo + 1)); };
+  for (int i = 0; i < tokens; ++i) {
+    const int k = pick(100);
+    if (k < 30) {
+      const int n = 1 + pick(pick(4) == 0 ? 90 : 20);
+      for (int j = 0; j < n; ++j) {
+        const int b = pick(10) == 0 ? pick(256) : 32 + pick(95);
+        s.push_back(b == 27 ? 'e' : char(b));
+      }
+    } else if (k < 55) {
+      s += "\r\n";
+    } else if (k < 60) {
+      s += pick(2) ? "\r" : "\n";
+    } else if (k < 68) {
+      s += esc("[" + num(0, 47) + ";" + num(0, 47) + "m");
+    } else if (k < 72) {
+      s += esc("[" + num(-3, 30) + "ABCD"[pick(4)]);
+    } else if (k < 76) {
+      s += esc("[" + num(-1, 30) + ";" + num(-1, 85) + "H");
+    } else if (k < 78) {
+      s += esc("[H");
+    } else if (k < 80) {
+      s += esc("[K");
+    } else if (k < 81) {
+      s += esc("[2J");
+    } else if (k < 84) {
+      s += esc(pick(2) ? "[s" : "[u");
+    } else if (k < 85) {
+      s += esc("[?7h");  // a box: the activation may change the cell size mid-playback
+    } else if (k < 87) {
+      s += esc("[" + num(20, 60) + "B");
+    } else if (k < 89) {
+      s += std::string(std::size_t(2 + pick(40)), '\r');  // rows passed without text
+    } else {
+      s += "x\r\n";
+    }
+  }
+  return s;
+}
+
+struct PlayRun {
+  std::vector<Bitmap> viewSnapshots;
+  Bitmap view, page;
+  RenderState state;
+  int top = 0;
+};
+
+PlayRun playOnce(const std::string& input, bool reference, std::uint32_t seed, Size set,
+             bool stopAtNewPage, int replays) {
+  Player p(Size{4, 6}, EngineOptions{reference});
+  p.host.stopAtNewPageOn = stopAtNewPage;
+  p.host.playSaveOn = seed % 3 == 0;
+  PlayRun run;
+  int views = 0;
+  std::mt19937 access(seed);
+  p.host.onRefreshView = [&] {
+    // Every 7th repaint of the view is recorded by both; the fast engine is also read at
+    // random other moments, as a window repainting would.
+    if (++views % 7 == 0) {
+      run.viewSnapshots.push_back(p.engine.view());
+    } else if (!reference && access() % 5 == 0) {
+      (void)p.engine.view();
+    }
+  };
+  p.host.onRefreshPageImage = [&] {
+    if (!reference && access() % 11 == 0) (void)p.engine.pagePicture();
+  };
+  if (set.width > 0) {
+    p.engine.set(set.width, set.height);
+    p.engine.fitViewToPageImage();
+  }
+  for (int i = 0; i <= replays; ++i) p.play(input);
+  run.view = p.engine.view();
+  run.page = p.engine.pagePicture();
+  run.state = p.engine.state();
+  run.top = p.engine.pageImageTop();
+  for (const auto& [path, bmp] : p.host.pages) run.viewSnapshots.push_back(bmp);
+  return run;
+}
+
+TEST(View, FastViewEqualsTheStraightforwardOne) {
+  const Size sets[] = {{0, 0}, {0, 0}, {3, 6}, {2, 4}, {5, 3}, {1, 1}, {4, 9}, {2, 20}};
+  for (std::uint32_t seed = 1; seed <= 120; ++seed) {
+    std::mt19937 rng(seed);
+    const std::string input = generate(rng, 300 + int(rng() % 900));
+    const Size set = sets[seed % std::size(sets)];
+    const bool stop = seed % 4 == 1;
+    const int replays = seed % 5 == 0 ? 1 : 0;
+    const PlayRun fast = playOnce(input, false, seed, set, stop, replays);
+    const PlayRun ref = playOnce(input, true, seed, set, stop, replays);
+    ASSERT_TRUE(samePixels(fast.view, ref.view)) << "seed " << seed;
+    ASSERT_TRUE(samePixels(fast.page, ref.page)) << "seed " << seed;
+    ASSERT_EQ(fast.viewSnapshots.size(), ref.viewSnapshots.size()) << "seed " << seed;
+    for (std::size_t i = 0; i < fast.viewSnapshots.size(); ++i)
+      ASSERT_TRUE(samePixels(fast.viewSnapshots[i], ref.viewSnapshots[i]))
+          << "seed " << seed << " snapshot " << i;
+    EXPECT_EQ(fast.top, ref.top);
+    EXPECT_EQ(fast.state.CursorCol, ref.state.CursorCol);
+    EXPECT_EQ(fast.state.CursorRow, ref.state.CursorRow);
+    EXPECT_EQ(fast.state.PageCount, ref.state.PageCount);
+  }
+}
+
+}  // namespace
+}  // namespace tapestra::render::testing
