@@ -29,6 +29,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// An output that keeps its memory between repetitions, so that the timings measure the
+// encoders and not the allocator (giflib and ours write into the same kind of sink).
+class Sink : public Stream {
+ public:
+  std::size_t read(void*, std::size_t) override { return 0; }
+  void write(const void* buffer, std::size_t count) override {
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    bytes.insert(bytes.end(), p, p + count);
+  }
+  std::int64_t position() const override { return std::int64_t(bytes.size()); }
+  void seek(std::int64_t) override {}
+  std::int64_t size() const override { return std::int64_t(bytes.size()); }
+  Bytes bytes;
+};
+
 struct Picture {
   std::string name;
   int width, height, colours;
@@ -134,8 +149,8 @@ TGIFImage* makeGif(const Picture& p) {
   return gif;
 }
 
-Bytes giflibEncode(const Picture& p) {
-  Bytes out;
+void giflibEncode(const Picture& p, Bytes& out) {
+  out.clear();
   int err = 0;
   GifFileType* g = EGifOpen(
       &out,
@@ -158,7 +173,6 @@ Bytes giflibEncode(const Picture& p) {
     EGifPutLine(g, const_cast<GifPixelType*>(p.pixels.data() + std::size_t(y) * p.width), p.width);
   EGifCloseFile(g, &err);
   GifFreeMapObject(map);
-  return out;
 }
 
 std::string python() {
@@ -195,12 +209,12 @@ int main(int argc, char** argv) {
   for (const Picture& p : pictures) {
     std::unique_ptr<TGIFImage> gif(makeGif(p));
     const double mpx = double(p.pixels.size()) / 1e6;
-    Bytes ours;
+    Sink sink;
     const double tOurs = timeIt([&] {
-      MemoryStream out;
-      gif->SaveToStream(out);
-      ours = out.data();
+      sink.bytes.clear();
+      gif->SaveToStream(sink);
     });
+    const Bytes ours = sink.bytes;
     // The same file with the reference encoder for the image data.
     Bytes reference;
     const double tRef = timeIt([&] {
@@ -217,7 +231,7 @@ int main(int argc, char** argv) {
     const bool identical = oursData == reference;
     allIdentical = allIdentical && identical;
     Bytes viaGiflib;
-    const double tGiflib = timeIt([&] { viaGiflib = giflibEncode(p); });
+    const double tGiflib = timeIt([&] { giflibEncode(p, viaGiflib); });
     const double tPillow = pillowSeconds(p, script);
     const double best = tPillow > 0 ? std::min(tGiflib, tPillow) : tGiflib;
     std::printf("%-36s %10.1f %10.1f %10.1f %10s %8.2f %8s %zu%s\n", p.name.c_str(), mpx / tOurs,

@@ -27,7 +27,7 @@ Bitmap bitmapFromImage(const QImage& image) {
     Color* dst = bitmap.deviceRow(y);
     for (int x = 0; x < converted.width(); ++x) {
       dst[x] = tapestra::rgb(std::uint8_t(qRed(src[x])), std::uint8_t(qGreen(src[x])),
-                   std::uint8_t(qBlue(src[x])));
+                             std::uint8_t(qBlue(src[x])));
     }
   }
   return bitmap;

@@ -14,7 +14,9 @@ inline QImage toImage(const Bitmap& bitmap) {
 }
 
 // The whole bitmap as an opaque image (a copy: it stays valid when the bitmap changes).
-inline QImage imageView(const Bitmap& bitmap) { return toImage(bitmap); }
+inline QImage imageView(const Bitmap& bitmap) {
+  return toImage(bitmap);
+}
 
 // The pixels of any QImage as a Device bitmap.
 Bitmap bitmapFromImage(const QImage& image);

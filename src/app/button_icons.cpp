@@ -20,8 +20,8 @@ void drawPreview(QPainter& p) {
   p.setBrush(QColor(96, 160, 255));
   p.drawRect(1, 2, 13, 11);
   p.setBrush(QColor(32, 160, 32));
-  p.drawPolygon(QPolygon({QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8),
-                          QPoint(13, 12)}));
+  p.drawPolygon(
+      QPolygon({QPoint(2, 12), QPoint(6, 6), QPoint(9, 10), QPoint(11, 8), QPoint(13, 12)}));
   p.setBrush(Qt::yellow);
   p.drawEllipse(10, 3, 3, 3);
 }
@@ -68,12 +68,24 @@ QIcon buttonIcon(ButtonIcon which) {
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   switch (which) {
-    case ButtonIcon::File: drawFolder(p); break;
-    case ButtonIcon::Preview: drawPreview(p); break;
-    case ButtonIcon::Play: drawPlay(p); break;
-    case ButtonIcon::Save: drawSave(p); break;
-    case ButtonIcon::Font: drawFont(p); break;
-    case ButtonIcon::Print: drawPrint(p); break;
+    case ButtonIcon::File:
+      drawFolder(p);
+      break;
+    case ButtonIcon::Preview:
+      drawPreview(p);
+      break;
+    case ButtonIcon::Play:
+      drawPlay(p);
+      break;
+    case ButtonIcon::Save:
+      drawSave(p);
+      break;
+    case ButtonIcon::Font:
+      drawFont(p);
+      break;
+    case ButtonIcon::Print:
+      drawPrint(p);
+      break;
   }
   p.end();
   return QIcon(pixmap);

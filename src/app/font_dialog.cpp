@@ -25,10 +25,10 @@ struct NamedColor {
   QRgb rgb;
 };
 constexpr NamedColor kColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x800000}, {"Green", 0x008000}, {"Olive", 0x808000},
-    {"Navy", 0x000080},   {"Purple", 0x800080}, {"Teal", 0x008080},  {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},    {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF}, {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
 };
 
 enum Role { KindRole = Qt::UserRole, PathRole };
@@ -38,8 +38,12 @@ double screenDpi() {
   return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-int pointsToPixels(int points) { return std::max(1, int(std::lround(points * screenDpi() / 72))); }
-int pixelsToPoints(int pixels) { return std::max(1, int(std::lround(pixels * 72 / screenDpi()))); }
+int pointsToPixels(int points) {
+  return std::max(1, int(std::lround(points * screenDpi() / 72)));
+}
+int pixelsToPoints(int pixels) {
+  return std::max(1, int(std::lround(pixels * 72 / screenDpi())));
+}
 
 }  // namespace
 

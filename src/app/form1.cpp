@@ -34,8 +34,12 @@ namespace tapestra::app {
 
 namespace {
 
-std::string localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString fromLocal(const std::string& path) { return QFile::decodeName(path.c_str()); }
+std::string localPath(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+QString fromLocal(const std::string& path) {
+  return QFile::decodeName(path.c_str());
+}
 
 QFont pixelFont(const QString& family, int pixels, bool bold = false) {
   QFont font(family);
@@ -154,8 +158,8 @@ void TForm1::buildControls() {
     displayContent->setPalette(black);
     displayContent->setAutoFillBackground(true);
   }
-  PaintBox1 = new PictureWidget(
-      [this]() -> const Bitmap* { return &engine_->view(); }, displayContent);
+  PaintBox1 =
+      new PictureWidget([this]() -> const Bitmap* { return &engine_->view(); }, displayContent);
   PaintBox1->setObjectName("PaintBox1");
   Image1 = new PictureWidget(
       [this]() -> const Bitmap* {
@@ -185,8 +189,7 @@ void TForm1::buildControls() {
     black.setColor(QPalette::Window, Qt::black);
     Panel2->setPalette(black);
   }
-  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine_->probeImage(); },
-                             Panel2);
+  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine_->probeImage(); }, Panel2);
   Label2->setObjectName("Label2");
   Label2->move(1, 1);
 
@@ -286,7 +289,8 @@ void TForm1::buildControls() {
   connect(UpDown2, &UpDown::stepped, this, &TForm1::UpDown2Changing);
   Button1 = addButton("Button1", "Set", 16, 480, std::nullopt, &TForm1::Button1Click);
   Button2 = addButton("Button2", "Reset", 16, 512, std::nullopt, &TForm1::Button2Click);
-  for (QLabel* l : {Label4, Label3, Label11, Label12}) l->resize(std::max(l->width(), 96), l->height());
+  for (QLabel* l : {Label4, Label3, Label11, Label12})
+    l->resize(std::max(l->width(), 96), l->height());
   Label8->resize(std::max(Label8->width(), 103), Label8->height());
 
   layoutChildren();
@@ -298,10 +302,14 @@ void TForm1::buildControls() {
 
 QLabel* TForm1::label(render::Label which) const {
   switch (which) {
-    case render::Label::Label8: return Label8;
-    case render::Label::Label4: return Label4;
-    case render::Label::Label3: return Label3;
-    case render::Label::Label10: return Label10;
+    case render::Label::Label8:
+      return Label8;
+    case render::Label::Label4:
+      return Label4;
+    case render::Label::Label3:
+      return Label3;
+    case render::Label::Label10:
+      return Label10;
   }
   return Label8;
 }
@@ -344,9 +352,8 @@ void TForm1::placeProbePanel() {
   const int h = std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX);
   Panel2->resize(w, h);
   const int clientHeight = ScrollBox1->viewport()->height();
-  Panel2->move(1, int(std::clamp<long long>(
-                      (long long)clientHeight - s.CellHeightPx - 2, -QWIDGETSIZE_MAX,
-                      QWIDGETSIZE_MAX)));
+  Panel2->move(1, int(std::clamp<long long>((long long)clientHeight - s.CellHeightPx - 2,
+                                            -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
   const Size probe = engine_->probe().size;
   Label2->resize(probe.width, probe.height);
   Panel2->raise();
@@ -525,9 +532,7 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::openFile(const QString& path) {
-  guarded([&] {
-    chooseAnsiFile(QFileInfo(path).absoluteFilePath());
-  });
+  guarded([&] { chooseAnsiFile(QFileInfo(path).absoluteFilePath()); });
 }
 
 bool TForm1::useBitmapFont(const QString& nameOrPath) {
@@ -701,24 +706,50 @@ void TForm1::UpDown1Click() {
   Label12->setText(QString::number(UpDown2->position()));
 }
 
-void TForm1::UpDown2Changing() { UpDown1Click(); }
+void TForm1::UpDown2Changing() {
+  UpDown1Click();
+}
 
 // Each command shows what it does not handle itself in the error box, and the window stays usable.
-void TForm1::BitBtn1Click() { guarded([this] { fontCommand(); }); }
-void TForm1::BitBtn2Click() { guarded([this] { fileCommand(); }); }
-void TForm1::BitBtn3Click() { guarded([this] { saveCommand(); }); }
-void TForm1::BitBtn4Click() { guarded([this] { printCommand(); }); }
-void TForm1::BitBtn5Click() { guarded([this] { playCommand(); }); }
-void TForm1::BitBtn6Click() { guarded([this] { previewCommand(); }); }
-void TForm1::Button1Click() { guarded([this] { setCommand(); }); }
-void TForm1::Button2Click() { guarded([this] { resetCommand(); }); }
+void TForm1::BitBtn1Click() {
+  guarded([this] { fontCommand(); });
+}
+void TForm1::BitBtn2Click() {
+  guarded([this] { fileCommand(); });
+}
+void TForm1::BitBtn3Click() {
+  guarded([this] { saveCommand(); });
+}
+void TForm1::BitBtn4Click() {
+  guarded([this] { printCommand(); });
+}
+void TForm1::BitBtn5Click() {
+  guarded([this] { playCommand(); });
+}
+void TForm1::BitBtn6Click() {
+  guarded([this] { previewCommand(); });
+}
+void TForm1::Button1Click() {
+  guarded([this] { setCommand(); });
+}
+void TForm1::Button2Click() {
+  guarded([this] { resetCommand(); });
+}
 
 // --- EngineHost ---------------------------------------------------------------------------
 
-bool TForm1::playSave() const { return CheckBox1->isChecked(); }
-bool TForm1::stopAtNewPage() const { return CheckBox2->isChecked(); }
-std::string TForm1::slowDownText() const { return SpinEdit1->text().toStdString(); }
-std::string TForm1::pageFileBase() const { return localPath(saveDialogFileName_); }
+bool TForm1::playSave() const {
+  return CheckBox1->isChecked();
+}
+bool TForm1::stopAtNewPage() const {
+  return CheckBox2->isChecked();
+}
+std::string TForm1::slowDownText() const {
+  return SpinEdit1->text().toStdString();
+}
+std::string TForm1::pageFileBase() const {
+  return localPath(saveDialogFileName_);
+}
 
 void TForm1::setLabelText(render::Label which, const std::string& text) {
   QLabel* l = label(which);
@@ -726,21 +757,27 @@ void TForm1::setLabelText(render::Label which, const std::string& text) {
   l->resize(std::max(l->sizeHint().width(), l->width()), l->height());
 }
 
-void TForm1::refreshLabel(render::Label which) { label(which)->repaint(); }
+void TForm1::refreshLabel(render::Label which) {
+  label(which)->repaint();
+}
 
 void TForm1::setSaveAndPrintEnabled(bool enabled) {
   BitBtn3->setEnabled(enabled);
   BitBtn4->setEnabled(enabled);
 }
 
-void TForm1::showMessage(const std::string& text) { message(QString::fromStdString(text)); }
+void TForm1::showMessage(const std::string& text) {
+  message(QString::fromStdString(text));
+}
 
 void TForm1::showContinueBox(const std::string& text) {
   confirm(QString::fromStdString(text), false,
           QPoint(frameGeometry().width() - 120, frameGeometry().height() - 120));
 }
 
-void TForm1::beep() { dialogs_->beep(); }
+void TForm1::beep() {
+  dialogs_->beep();
+}
 
 void TForm1::refreshWindow() {
   pageDirty_ = viewDirty_ = probeDirty_ = true;

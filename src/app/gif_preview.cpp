@@ -5,9 +5,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/bitmap_image.h"
+#include "gif/gif_animator.h"
+#include "gif/gif_formats.h"
 #include "gif/gif_image.h"
 
 namespace tapestra::app {
@@ -27,6 +30,9 @@ GifPreviewPane::GifPreviewPane(QWidget* parent) : QWidget(parent) {
   box_->setObjectName("pictureBox");
   box_->setFixedSize(kPreviewBoxSize, kPreviewBoxSize);
   box_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  timer_ = new QTimer(this);
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, &GifPreviewPane::nextFrame);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(label_);
   layout->addWidget(box_);
@@ -35,33 +41,63 @@ GifPreviewPane::GifPreviewPane(QWidget* parent) : QWidget(parent) {
 
 GifPreviewPane::~GifPreviewPane() = default;
 
+void GifPreviewPane::stop() {
+  timer_->stop();
+  animator_.reset();
+  frame_ = Bitmap();
+}
+
 void GifPreviewPane::load(const QString& path) {
-  image_.reset();
+  stop();
+  picture_.reset();
   label_->setText("Bild:");
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
     try {
-      auto image = std::make_unique<gif::TGIFImage>();
-      image->LoadFromFile(QFile::encodeName(path).toStdString());
-      if (image->Width() == 0) {
+      // Through the registered picture formats, as the extension selects.
+      auto picture = gif::loadPicture(QFile::encodeName(path).toStdString());
+      if (picture->Width() == 0) {
         label_->setText("Bild:(Leer)");
       } else {
-        label_->setText(QString("Bild: (%1x%2)").arg(image->Width()).arg(image->Height()));
+        label_->setText(QString("Bild: (%1x%2)").arg(picture->Width()).arg(picture->Height()));
       }
-      image_ = std::move(image);
+      picture_ = std::move(picture);
+      auto* image = dynamic_cast<gif::TGIFImage*>(picture_.get());
+      if (image && image->Images().Count() > 1 && (image->DrawOptions & gif::goAnimate)) {
+        animator_ = std::make_unique<gif::GifAnimator>(*image);
+        if (animator_->frameCount() > 1) {
+          nextFrame();
+        } else {
+          animator_.reset();
+        }
+      }
     } catch (...) {
       // A file that does not load shows the bare label and no picture.
-      image_.reset();
+      stop();
+      picture_.reset();
     }
   }
   update();
 }
 
-QString GifPreviewPane::caption() const { return label_->text(); }
+void GifPreviewPane::nextFrame() {
+  if (!animator_) return;
+  try {
+    if (!animator_->composeNext(frame_)) return;  // the last play has ended: the frame stays
+    timer_->start(animator_->delayMs(animator_->currentFrame()));
+  } catch (...) {
+    stop();
+  }
+  update();
+}
+
+QString GifPreviewPane::caption() const {
+  return label_->text();
+}
 
 QRect GifPreviewPane::pictureRect() const {
-  if (!image_) return {};
-  const int w = image_->Width();
-  const int h = image_->Height();
+  if (!picture_) return {};
+  const int w = picture_->Width();
+  const int h = picture_->Height();
   const int box = kPreviewBoxSize;
   if (w <= box && h <= box) return QRect((box - w) / 2, (box - h) / 2, w, h);
   // Scaled down, keeping the aspect ratio, from the box's top-left corner.
@@ -72,10 +108,15 @@ QRect GifPreviewPane::pictureRect() const {
 QImage GifPreviewPane::boxImage() {
   Bitmap target(kPreviewBoxSize, kPreviewBoxSize);
   target.fill(kBoxBackground);
-  if (image_ && image_->Width() > 0 && image_->Height() > 0) {
-    const QRect r = pictureRect();
+  if (picture_ && picture_->Width() > 0 && picture_->Height() > 0) {
+    const QRect q = pictureRect();
+    const Rect r{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
     try {
-      image_->Draw(target, Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+      if (animator_ && !frame_.empty()) {
+        copyRect(target, r, frame_, Rect{0, 0, frame_.width(), frame_.height()});
+      } else {
+        picture_->Draw(target, r);
+      }
     } catch (...) {
       // A picture that cannot be drawn (no colour table) leaves the box empty.
       target.fill(kBoxBackground);

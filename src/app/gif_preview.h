@@ -1,7 +1,7 @@
 #pragma once
 // The picture open dialog of the GIFpv command: a file dialog on GIF files with a preview pane
 // that loads the file under the cursor through our own GIF reader and draws it with our own
-// drawing code (Qt's GIF support is not used).
+// drawing code (Qt's GIF support is not used); an animated file animates.
 
 #include <QFileDialog>
 #include <QWidget>
@@ -13,8 +13,9 @@ class QLabel;
 class QTimer;
 
 namespace tapestra::gif {
-class TGIFImage;
-}
+class GifAnimator;
+class TGraphic;
+}  // namespace tapestra::gif
 
 namespace tapestra::app {
 
@@ -30,7 +31,9 @@ class GifPreviewPane : public QWidget {
   // Loads a file (nothing for an empty path); never throws.
   void load(const QString& path);
   QString caption() const;
-  bool hasPicture() const { return image_ != nullptr; }
+  bool hasPicture() const { return picture_ != nullptr; }
+  // An animated file plays in the box, driven by a timer.
+  bool animating() const { return animator_ != nullptr; }
   // Where the picture lands in the preview box.
   QRect pictureRect() const;
   // The preview box as last drawn (for tests).
@@ -40,9 +43,15 @@ class GifPreviewPane : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void stop();
+  void nextFrame();
+
   QLabel* label_;
   QWidget* box_;
-  std::unique_ptr<gif::TGIFImage> image_;
+  QTimer* timer_;
+  std::unique_ptr<gif::TGraphic> picture_;
+  std::unique_ptr<gif::GifAnimator> animator_;
+  Bitmap frame_;
 };
 
 class GifPreviewDialog : public QFileDialog {

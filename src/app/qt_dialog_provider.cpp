@@ -4,9 +4,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/druck_dlgbox.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
-#include "app/druck_dlgbox.h"
 
 namespace tapestra::app {
 
@@ -74,9 +74,12 @@ Answer QtDialogProvider::confirm(const QString& text, bool withNo, std::optional
     box.move(*topLeft);
   }
   switch (box.exec()) {
-    case QMessageBox::Yes: return Answer::Yes;
-    case QMessageBox::No: return Answer::No;
-    default: return Answer::Closed;
+    case QMessageBox::Yes:
+      return Answer::Yes;
+    case QMessageBox::No:
+      return Answer::No;
+    default:
+      return Answer::Closed;
   }
 }
 
@@ -86,6 +89,8 @@ void QtDialogProvider::print(const Bitmap& picture) {
   DruckDlgbox1.Execute(parent_);
 }
 
-void QtDialogProvider::beep() { QApplication::beep(); }
+void QtDialogProvider::beep() {
+  QApplication::beep();
+}
 
 }  // namespace tapestra::app

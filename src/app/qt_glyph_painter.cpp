@@ -17,7 +17,9 @@ QFont withoutAntialiasing(QFont font) {
   return font;
 }
 
-QColor toQColor(Color c) { return QColor(redOf(c), greenOf(c), blueOf(c)); }
+QColor toQColor(Color c) {
+  return QColor(redOf(c), greenOf(c), blueOf(c));
+}
 
 }  // namespace
 

@@ -20,7 +20,9 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent) {
   connect(right_, &QToolButton::clicked, this, [this] { step(+1); });
 }
 
-void UpDown::setPosition(int position) { position_ = std::clamp(position, minimum_, maximum_); }
+void UpDown::setPosition(int position) {
+  position_ = std::clamp(position, minimum_, maximum_);
+}
 
 void UpDown::setRange(int minimum, int maximum) {
   minimum_ = minimum;

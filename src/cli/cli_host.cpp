@@ -27,11 +27,14 @@ void CliHost::showContinueBox(const std::string& text) {
   activate();
 }
 
-void CliHost::beep() { std::fputs("beep\n", stderr); }
+void CliHost::beep() {
+  std::fputs("beep\n", stderr);
+}
 
 void CliHost::slowDown(int v) {
   // A busy wait, as the window's repaint loop: (v + 1) units per byte.
-  const auto until = std::chrono::steady_clock::now() + kSlowDownUnit * (static_cast<long long>(v) + 1);
+  const auto until =
+      std::chrono::steady_clock::now() + kSlowDownUnit * (static_cast<long long>(v) + 1);
   while (std::chrono::steady_clock::now() < until) {
   }
 }

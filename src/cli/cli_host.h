@@ -25,9 +25,7 @@ class CliHost : public render::EngineHost {
   void attach(render::Engine& engine) { engine_ = &engine; }
 
   // The text a statistics label was given during the playback, if any.
-  const std::optional<std::string>& label(render::Label l) const {
-    return labels_[std::size_t(l)];
-  }
+  const std::optional<std::string>& label(render::Label l) const { return labels_[std::size_t(l)]; }
 
   bool playSave() const override { return controls_.playSave; }
   bool stopAtNewPage() const override { return controls_.stopAtNewPage; }

@@ -106,9 +106,8 @@ namespace {
 std::vector<int> orderByUse(const std::array<std::uint64_t, 256>& uses, int count) {
   std::vector<int> order(static_cast<std::size_t>(count));
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return uses[std::size_t(a)] > uses[std::size_t(b)];
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return uses[std::size_t(a)] > uses[std::size_t(b)]; });
   return order;
 }
 
@@ -134,7 +133,9 @@ void TGIFLocalColorMap::Optimize() {
   Changed();
 }
 
-void TGIFLocalColorMap::Changed() { subImage_->ColorMapChanged(); }
+void TGIFLocalColorMap::Changed() {
+  subImage_->ColorMapChanged();
+}
 
 void TGIFLocalColorMap::Warning(TGIFSeverity severity, const std::string& message) {
   subImage_->Warning(severity, message);
@@ -156,7 +157,9 @@ void TGIFGlobalColorMap::Optimize() {
   Changed();
 }
 
-void TGIFGlobalColorMap::Changed() { header_->Image()->PaletteModified(); }
+void TGIFGlobalColorMap::Changed() {
+  header_->Image()->PaletteModified();
+}
 
 void TGIFGlobalColorMap::Warning(TGIFSeverity severity, const std::string& message) {
   header_->Warning(severity, message);

@@ -47,8 +47,8 @@ TemporaryDib makeDib(const Bitmap& copy) {
   }
   for (int y = 0; y < copy.height(); ++y) {
     const std::uint8_t* src = copy.scanLine(y);
-    std::copy(src, src + dib.stride, dib.bits.begin() + std::ptrdiff_t(dib.stride) *
-                                                          (dib.height - 1 - y));
+    std::copy(src, src + dib.stride,
+              dib.bits.begin() + std::ptrdiff_t(dib.stride) * (dib.height - 1 - y));
   }
   return dib;
 }
@@ -88,16 +88,17 @@ void TGIFSubImage::Assign(const Bitmap& source) {
 }
 
 void TGIFSubImage::AssignDevice(const Bitmap& copy) {
-  // Eight recently used (colour, index) pairs; the search starts at the slot last hit or
-  // filled and runs backwards. Neighbouring pixels mostly share a colour, so the first
-  // comparison usually hits.
+  // The result must equal Add of the local table for every pixel. A small exact hash of the
+  // colours added so far (at most 256 in 1024 slots) answers almost every pixel with one
+  // comparison; only a colour seen for the first time goes to Add.
   struct Slot {
-    Color color;
+    Color color;  // kEmpty never equals a colour, whose top byte is clear
     int index;
   };
-  Slot cache[8];
-  int filled = 0;  // slots in use, filled in order 1, 2, ..., 7, 0
-  int start = 0;
+  constexpr Color kEmpty = 0xFFFFFFFFu;
+  Slot slots[1024];
+  for (Slot& s : slots) s = Slot{kEmpty, 0};
+  auto slotOf = [](Color c) { return (c * 0x9E3779B1u) >> 22; };
   const int width = Width(), height = Height();
   std::uint8_t* out = data_.get();
   for (int y = 0; y < height; ++y) {
@@ -105,24 +106,14 @@ void TGIFSubImage::AssignDevice(const Bitmap& copy) {
     const Color* row = copy.deviceRow(y);
     for (int x = 0; x < width; ++x) {
       const Color c = colorOnly(row[x]);
-      int index = -1;
-      int s = start;
-      for (int n = 0; n < filled; ++n) {
-        if (cache[s].color == c) {
-          index = cache[s].index;
-          start = s;
-          break;
-        }
-        s = (s + 7) & 7;
+      unsigned h = slotOf(c);
+      if (slots[h].color != c) [[unlikely]] {
+        while (slots[h].color != c && slots[h].color != kEmpty) h = (h + 1) & 1023;
+        if (slots[h].color == kEmpty) slots[h] = Slot{c, localColorTable_.Add(c)};
       }
-      if (index < 0) {
-        index = localColorTable_.Add(c);
-        start = (start + 1) & 7;
-        cache[start] = Slot{c, index};
-        if (filled < 8) ++filled;
-      }
-      *out++ = std::uint8_t(index);
+      out[x] = std::uint8_t(slots[h].index);
     }
+    out += width;
   }
 }
 

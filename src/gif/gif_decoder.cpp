@@ -212,7 +212,69 @@ std::size_t LzwDecoder::fill(std::uint8_t* out, std::size_t total) {
       while (sp_ > 0 && n < total) out[n++] = stack_[std::size_t(--sp_)];
       continue;
     }
-    int code = readCode();
+    int code;
+    if (!firstRequest_ && bitPos_ + codeWidth_ <= validBits_) {
+      // The common case of readCode, kept here in the loop.
+      const std::uint8_t* p = buffer_.data() + (bitPos_ >> 3);
+      const std::uint32_t bits = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 |
+                                 std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+      code = int((bits >> (bitPos_ & 7)) & ((1u << codeWidth_) - 1));
+      bitPos_ += codeWidth_;
+    } else {
+      code = readCode();
+    }
+
+    if (sound_ && unsigned(code) < unsigned(clearCode_)) {
+      // A pixel as it stands (a negative answer is no pixel).
+      out[n] = std::uint8_t(code);
+      firstChar_ = code;
+      addEntry(previous_, code, prevStart_, prevLength_ + 1);
+      previous_ = code;
+      prevStart_ = std::uint32_t(n);
+      prevLength_ = 1;
+      ++n;
+      continue;
+    }
+    if (sound_ && code > endCode_ && code <= nextFree_) {
+      // The string of `code` is already in the output, or (code == next free) it is the
+      // previous string followed by its own first pixel.
+      const bool repeatFirst = code == nextFree_;
+      const std::uint32_t from = repeatFirst ? prevStart_ : start_[std::size_t(code)];
+      const std::uint32_t length = repeatFirst ? prevLength_ + 1 : length_[std::size_t(code)];
+      const std::uint8_t first = out[from];
+      const std::size_t copy = repeatFirst ? length - 1 : length;
+      const std::size_t room = total - n;
+      const std::uint32_t at = std::uint32_t(n);
+      // The source lies wholly before n, so a copy of whole words that reads past the string's
+      // end still writes the string's own bytes first.
+      if (copy <= 16 && room >= 16) {
+        std::uint64_t a, b;
+        std::memcpy(&a, out + from, 8);
+        std::memcpy(out + n, &a, 8);
+        if (copy > 8) {
+          std::memcpy(&b, out + from + 8, 8);
+          std::memcpy(out + n + 8, &b, 8);
+        }
+      } else {
+        std::memmove(out + n, out + from, std::min(copy, room));
+      }
+      if (length > room) {
+        // The rest would wait on the pixel stack; the image is full, so it is dropped, and
+        // the request after the filling finds it there instead of reading a code.
+        n = total;
+        sp_ = 1;
+      } else {
+        n += copy;
+        if (repeatFirst) out[n++] = first;
+      }
+      firstChar_ = first;
+      addEntry(previous_, first, prevStart_, prevLength_ + 1);
+      previous_ = code;
+      prevStart_ = at;
+      prevLength_ = length;
+      continue;
+    }
+
     if (code < 0) break;
     if (code == clearCode_) {
       resetTable();
@@ -231,52 +293,12 @@ std::size_t LzwDecoder::fill(std::uint8_t* out, std::size_t total) {
       endOfData();
       break;
     }
-    if (sound_ && code <= nextFree_) {
-      // The string of `code` is already in the output, or (code == next free) it is the
-      // previous string followed by its own first pixel.
-      std::uint32_t from, length;
-      bool repeatFirst = false;
-      if (code < clearCode_) {
-        from = 0;
-        length = 1;
-      } else if (code < nextFree_) {
-        from = start_[std::size_t(code)];
-        length = length_[std::size_t(code)];
-      } else {
-        from = prevStart_;
-        length = prevLength_ + 1;
-        repeatFirst = true;
-      }
-      const std::uint32_t at = std::uint32_t(n);
-      const std::size_t room = total - n;
-      const std::uint8_t first = code < clearCode_ ? std::uint8_t(code) : out[from];
-      if (code < clearCode_) {
-        out[n++] = first;
-      } else {
-        const std::size_t copied = std::min<std::size_t>(repeatFirst ? length - 1 : length, room);
-        if (copied < 16) {
-          for (std::size_t i = 0; i < copied; ++i) out[n + i] = out[from + i];
-        } else {
-          std::memcpy(out + n, out + from, copied);
-        }
-        n += copied;
-        if (repeatFirst && n < total) out[n++] = first;
-        if (length > room) {
-          // The rest would wait on the pixel stack; the image is full, so it is dropped, and
-          // the request after the filling finds it there instead of reading a code.
-          sp_ = 1;
-        }
-      }
-      firstChar_ = first;
-      addEntry(previous_, first, prevStart_, prevLength_ + 1);
-      previous_ = code;
-      prevStart_ = at;
-      prevLength_ = length;
-      continue;
-    }
     sound_ = false;
     stackString(code);
   }
+  // Whole-word copies may have run up to 16 bytes past the last pixel; those pixels were not
+  // reached and go back to 0.
+  std::fill(out + n, out + std::min(total, n + 16), std::uint8_t(0));
   return n;
 }
 

@@ -52,7 +52,7 @@ using DecoderWarning = std::function<void(const std::string& message)>;
 // Decodes one image's data into `pixels` (width * height bytes, zero-filled by the caller; rows
 // top to bottom, `width` bytes each). Reads the minimum code size byte, the codes of the data
 // sub-blocks and everything up to and including the block terminator. With `interlaced` the rows
-// arrive in the four interlace passes. Pixels that the data does not reach keep their value.
+// arrive in the four interlace passes. Pixels that the data does not reach stay 0.
 //
 // Damaged data ends in a warning ("Premature end of data", "Decoder bit buffer under-run") or
 // in GIFException: "Circular decoder table entry" for a table entry that leads back to itself

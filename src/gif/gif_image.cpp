@@ -8,8 +8,8 @@
 namespace tapestra::gif {
 
 // Process-wide drawing settings; the drawing side reads them.
-TGIFDrawOptions GIFImageDefaultDrawOptions = goAsync | goTransparent | goAnimate | goLoop |
-                                             goDither | goAutoDither;  // 399
+TGIFDrawOptions GIFImageDefaultDrawOptions =
+    goAsync | goTransparent | goAnimate | goLoop | goDither | goAutoDither;  // 399
 bool GIFPaletteDisplay = false;
 
 // --- items and lists -------------------------------------------------------------------------
@@ -28,7 +28,9 @@ void TGIFList::Insert(int index, std::unique_ptr<TGIFItem> item) {
   items_.insert(items_.begin() + index, std::move(item));
 }
 
-void TGIFList::Delete(int index) { items_.erase(items_.begin() + index); }
+void TGIFList::Delete(int index) {
+  items_.erase(items_.begin() + index);
+}
 
 std::unique_ptr<TGIFItem> TGIFList::Extract(int index) {
   std::unique_ptr<TGIFItem> item = std::move(items_[std::size_t(index)]);
@@ -110,7 +112,9 @@ void TGIFHeader::Clear() {
 TGIFSubImage::TGIFSubImage(TGIFImage* image)
     : TGIFItem(image), localColorTable_(this), extensions_(this) {}
 
-TGIFSubImage::~TGIFSubImage() { Clear(); }
+TGIFSubImage::~TGIFSubImage() {
+  Clear();
+}
 
 void TGIFSubImage::SetInterlaced(bool on) {
   if (on) {
@@ -193,8 +197,12 @@ void TGIFSubImage::MoveTo(TGIFImage* image) {
   for (int i = 0; i < extensions_.Count(); ++i) extensions_.Items(i)->SetImage(image);
 }
 
-void TGIFSubImage::FreeBitmap() { bitmap_.reset(); }
-void TGIFSubImage::FreePalette() { palette_.reset(); }
+void TGIFSubImage::FreeBitmap() {
+  bitmap_.reset();
+}
+void TGIFSubImage::FreePalette() {
+  palette_.reset();
+}
 void TGIFSubImage::FreeMask() {
   mask_.clear();
   maskStride_ = 0;
@@ -217,8 +225,7 @@ void TGraphic::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TGIFImage::TGIFImage()
-    : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {
+TGIFImage::TGIFImage() : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {
   header_.Prepare();
 }
 
@@ -233,8 +240,12 @@ void TGIFImage::Warning(const TPersistent* sender, TGIFSeverity severity,
 }
 
 void TGIFImage::StopDraw() {}  // still drawing is synchronous; the animator runs outside
-void TGIFImage::FreeBitmap() { bitmap_.reset(); }
-void TGIFImage::FreePalette() { palette_.reset(); }
+void TGIFImage::FreeBitmap() {
+  bitmap_.reset();
+}
+void TGIFImage::FreePalette() {
+  palette_.reset();
+}
 
 void TGIFImage::PaletteModified() {
   FreePalette();

@@ -39,8 +39,8 @@ enum class TGIFVersion { Unknown, GIF87a, GIF89a };  // ordered: a max() picks t
 enum class TGIFSeverity { Information, Warning, Error };
 enum class TProgressStage { Starting, Running, Ending };
 
-using TGIFWarning =
-    std::function<void(const TPersistent* sender, TGIFSeverity severity, const std::string& message)>;
+using TGIFWarning = std::function<void(const TPersistent* sender, TGIFSeverity severity,
+                                       const std::string& message)>;
 using TProgressEvent = std::function<void(const TPersistent* sender, TProgressStage stage,
                                           int percent, bool redrawNow, const std::string& message)>;
 

@@ -113,7 +113,9 @@ void TGIFSubImage::WriteImageData(Stream& stream) const {
   encodeLzw(stream, pixels, ColorResolution());
 }
 
-void TGIFTrailer::SaveToStream(Stream& stream) { stream.writeByte(kTrailer); }
+void TGIFTrailer::SaveToStream(Stream& stream) {
+  stream.writeByte(kTrailer);
+}
 
 // --- extensions ------------------------------------------------------------------------------
 
@@ -145,8 +147,7 @@ void WriteTextSubBlocks(Stream& stream, const TGIFText& text) {
 
 TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* subImage)
     : TGIFExtension(subImage) {
-  if (subImage && !subImage->GraphicControlExtension())
-    subImage->SetGraphicControlExtension(this);
+  if (subImage && !subImage->GraphicControlExtension()) subImage->SetGraphicControlExtension(this);
 }
 
 TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
@@ -220,7 +221,9 @@ void TGIFApplicationExtension::SaveToStream(Stream& stream) {
   SaveData(stream);
 }
 
-void TGIFApplicationExtension::SaveData(Stream& stream) { stream.writeByte(0); }
+void TGIFApplicationExtension::SaveData(Stream& stream) {
+  stream.writeByte(0);
+}
 
 std::unique_ptr<TGIFExtension> TGIFApplicationExtension::Clone(TGIFSubImage* owner) const {
   auto copy = std::make_unique<TGIFApplicationExtension>(owner);

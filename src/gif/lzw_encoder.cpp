@@ -16,12 +16,8 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the bit writer stores little-endian");
 
-constexpr int kBlock = 254;               // data bytes per sub-block
+constexpr int kBlock = 254;                // data bytes per sub-block
 constexpr std::size_t kStageBlocks = 128;  // sub-blocks collected before one stream write
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 class FastEncoder {
  public:
@@ -33,12 +29,12 @@ class FastEncoder {
         end_(clear_ + 1),
         bits_(initBits_),
         maxCode_((1u << initBits_) - 1) {
-    // calloc: the zero pages of a large table are only touched where codes land.
-    table_.reset(static_cast<std::uint16_t*>(
-        std::calloc(std::size_t(4096) << shift_, sizeof(std::uint16_t))));
-    if (!table_) throw std::bad_alloc();
+    table_ = sharedTable();
     op_ = stage_;
   }
+
+  // The table goes back all zero, also when a write error ends the encoding.
+  ~FastEncoder() { clearTable(); }
 
   void run(const LzwPixels& px) {
     reset();
@@ -68,9 +64,21 @@ class FastEncoder {
   }
 
  private:
-  void reset() {
-    for (unsigned i = 0; i < used_; ++i) table_.get()[usedSlots_[i]] = 0;
+  void clearTable() {
+    for (unsigned i = 0; i < used_; ++i) table_[usedSlots_[i]] = 0;
     used_ = 0;
+  }
+
+  // One table per thread, big enough for 8-bit pixels, allocated zero once and kept zero
+  // between images: a fresh 2 MiB table per image costs more in page faults than the coding.
+  static std::uint16_t* sharedTable() {
+    thread_local std::unique_ptr<std::uint16_t[]> table(
+        new std::uint16_t[std::size_t(4096) << 8]());
+    return table.get();
+  }
+
+  void reset() {
+    clearTable();
     next_ = clear_ + 2;
     // The clear goes out at the width in force; the initial width follows it.
     pack(clear_);
@@ -105,10 +113,39 @@ class FastEncoder {
     return shift_ <= 6 ? encodeSpanAs<true>(p, e, prefix) : encodeSpanAs<false>(p, e, prefix);
   }
 
+  // The loop keeps the coder's state in locals: written through a byte pointer, members would
+  // be reloaded after every output byte.
   template <bool ColourMajor>
   unsigned encodeSpanAs(const std::uint8_t* p, const std::uint8_t* e, unsigned prefix) {
-    std::uint16_t* const table = table_.get();
+    std::uint16_t* const table = table_;
+    unsigned* const usedSlots = usedSlots_;
     const unsigned shift = shift_;
+    std::uint8_t* const stageEnd = stage_ + kStageBytes;
+    std::uint64_t bucket = bucket_;
+    int count = count_;
+    int bits = bits_;
+    unsigned maxCode = maxCode_;
+    unsigned next = next_;
+    unsigned used = used_;
+    std::uint8_t* op = op_;
+    auto save = [&] {
+      bucket_ = bucket;
+      count_ = count;
+      bits_ = bits;
+      maxCode_ = maxCode;
+      next_ = next;
+      used_ = used;
+      op_ = op;
+    };
+    auto load = [&] {
+      bucket = bucket_;
+      count = count_;
+      bits = bits_;
+      maxCode = maxCode_;
+      next = next_;
+      used = used_;
+      op = op_;
+    };
     for (; p < e; ++p) {
       const unsigned c = *p;
       const unsigned slot = ColourMajor ? (c << 12) | prefix : (prefix << shift) | c;
@@ -117,16 +154,35 @@ class FastEncoder {
         prefix = code;
         continue;
       }
-      emit(prefix);
+      // emit(prefix), as pack() and the width check do it
+      bucket |= std::uint64_t(prefix) << count;
+      count += bits;
+      std::memcpy(op, &bucket, 8);
+      const int whole = count >> 3;
+      op += whole;
+      bucket >>= whole * 8;
+      count &= 7;
+      if (op >= stageEnd) {
+        save();
+        flushFullBlocks();
+        load();
+      }
+      if (next > maxCode) {
+        ++bits;
+        maxCode = bits == 12 ? 4096 : (1u << bits) - 1;
+      }
       prefix = c;
-      if (next_ >= 4095) {
+      if (next >= 4095) {
+        save();
         reset();
+        load();
       } else {
-        table[slot] = std::uint16_t(next_);
-        usedSlots_[used_++] = slot;
-        ++next_;
+        table[slot] = std::uint16_t(next);
+        usedSlots[used++] = slot;
+        ++next;
       }
     }
+    save();
     return prefix;
   }
 
@@ -179,7 +235,7 @@ class FastEncoder {
   std::uint64_t bucket_ = 0;
   int count_ = 0;
   std::uint8_t* op_;
-  std::unique_ptr<std::uint16_t, FreeDeleter> table_;
+  std::uint16_t* table_;
   unsigned used_ = 0;
   unsigned usedSlots_[4096];
   std::uint8_t stage_[kStageBytes + 16];  // room for the 8-byte stores past the last byte

@@ -57,6 +57,8 @@ void encodeLzw(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 
 // The first value not allowed as a pixel (the clear code) for a colour depth.
-inline int lzwClearCode(int bitsPerPixel) { return 1 << (bitsPerPixel <= 1 ? 2 : bitsPerPixel); }
+inline int lzwClearCode(int bitsPerPixel) {
+  return 1 << (bitsPerPixel <= 1 ? 2 : bitsPerPixel);
+}
 
 }  // namespace tapestra::gif

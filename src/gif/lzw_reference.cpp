@@ -9,7 +9,9 @@
 
 namespace tapestra::gif {
 
-void THashTable::Clear() { std::fill(slots_.begin(), slots_.end(), 0xFFFFFFFFu); }
+void THashTable::Clear() {
+  std::fill(slots_.begin(), slots_.end(), 0xFFFFFFFFu);
+}
 
 void THashTable::Store(std::uint32_t key, int code) {
   int h = Hash(key);

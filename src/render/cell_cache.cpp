@@ -25,8 +25,8 @@ void CellCache::clear() {
 
 const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
   const long long pixels = static_cast<long long>(cell.width) * cell.height;
-  if (pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 ||
-      probe.size.height <= 0 || !probe.painter)
+  if (pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 || probe.size.height <= 0 ||
+      !probe.painter)
     return nullptr;
   if (probe.painter != painter_ || probe.size != probeSize_ || cell != cellSize_) {
     clear();

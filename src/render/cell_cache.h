@@ -28,8 +28,7 @@ class CellCache {
   const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell);
 
   // Paints the probe and shrinks it into `out` (cell sized), without the cache.
-  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe,
-                     Bitmap& out);
+  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe, Bitmap& out);
 
  private:
   struct Table {

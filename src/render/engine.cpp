@@ -23,8 +23,14 @@ std::int32_t wrapAdd(std::int32_t a, std::int64_t b) {
 }
 
 int clampToInt(long long v) {
-  return int(std::clamp<long long>(v, std::numeric_limits<int>::min(),
-                                   std::numeric_limits<int>::max()));
+  return int(
+      std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+template <int Width>
+void copyRows(Bitmap& pic, int x, int y0, int y1, const Color* src, int srcStride) {
+  for (int y = y0; y < y1; ++y, src += srcStride)
+    std::memcpy(pic.deviceRow(y) + x, src, Width * sizeof(Color));
 }
 
 // Number part of a page-file name: 001 .. 099, 100 .. 999, then 1000 and up.
@@ -36,8 +42,7 @@ std::string pageNumberText(std::int32_t n) {
 
 }  // namespace
 
-Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter,
-               EngineOptions options)
+Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter, EngineOptions options)
     : host_(host),
       options_(options),
       page_(std::make_unique<PageCanvas>()),
@@ -63,11 +68,15 @@ void Engine::cellFromProbe() {
 }
 
 void Engine::setPageImageSizeFromCell() {
-  pageImageSize_ = {clampToInt(static_cast<long long>(kPageColumns) * state_.CellWidthPx),
-                    clampToInt(static_cast<long long>(kPageRows) * state_.CellHeightPx)};
+  // A probe narrower than one pixel column gives a negative cell width: an empty page then.
+  pageImageSize_ = {
+      clampToInt(std::max(0LL, static_cast<long long>(kPageColumns) * state_.CellWidthPx)),
+      clampToInt(std::max(0LL, static_cast<long long>(kPageRows) * state_.CellHeightPx))};
 }
 
-void Engine::probeChanged() { probeImageStale_ = true; }
+void Engine::probeChanged() {
+  probeImageStale_ = true;
+}
 
 void Engine::chooseFile(const std::string& path) {
   state_.AnsiFileName = path;
@@ -80,7 +89,9 @@ void Engine::chooseFile(const std::string& path) {
   view_->fillBlack();
 }
 
-void Engine::fitViewToPageImage() { view_->resize(pageImageSize_); }
+void Engine::fitViewToPageImage() {
+  view_->resize(pageImageSize_);
+}
 
 void Engine::setFont(std::shared_ptr<const GlyphPainter> painter) {
   probe_.painter = std::move(painter);
@@ -112,7 +123,9 @@ void Engine::set(int width, int height) {
   view_->fillBlack();
 }
 
-void Engine::reset() { cellFromProbe(); }
+void Engine::reset() {
+  cellFromProbe();
+}
 
 void Engine::replacePagePicture(Bitmap picture) {
   view_->beforePageChange();
@@ -125,7 +138,8 @@ void Engine::replacePagePicture(Bitmap picture) {
 
 const Bitmap& Engine::probeImage() {
   if (probeImageStale_ || probeImage_.size() != probe_.size) {
-    if (probeImage_.size() != probe_.size) probeImage_ = Bitmap(probe_.size.width, probe_.size.height);
+    if (probeImage_.size() != probe_.size)
+      probeImage_ = Bitmap(probe_.size.width, probe_.size.height);
     if (probe_.painter && !probeImage_.empty())
       probe_.painter->paint(probeImage_, probe_.caption, probe_.foreground, probe_.background,
                             probe_.style);
@@ -139,11 +153,17 @@ const Bitmap& Engine::pagePicture() {
   return page_->bitmap;
 }
 
-bool Engine::hasPagePicture() const { return page_->exists; }
+bool Engine::hasPagePicture() const {
+  return page_->exists;
+}
 
-const Bitmap& Engine::view() { return view_->picture(); }
+const Bitmap& Engine::view() {
+  return view_->picture();
+}
 
-Size Engine::viewSize() const { return view_->size(); }
+Size Engine::viewSize() const {
+  return view_->size();
+}
 
 // --- the page picture ----------------------------------------------------------------------------
 
@@ -209,7 +229,7 @@ void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
   const long long x1 = x0 + cell.width, y1 = y0 + cell.height;
   const long long cx0 = std::max(x0, 0LL), cx1 = std::min<long long>(x1, pic.width());
   const long long cy0 = std::max(y0, 0LL), cy1 = std::min<long long>(y1, pic.height());
-  if (cx0 >= cx1 || cy0 >= cy1) return;  // outside the page: clipped away
+  if (cx0 >= cx1 || cy0 >= cy1) return;                           // outside the page: clipped away
   if (probe_.size.width <= 0 || probe_.size.height <= 0) return;  // nothing to copy
   view_->beforePageChange(int(cy0), int(cy1));
   const Rect cellRect{int(x0), int(y0), int(x1), int(y1)};
@@ -220,7 +240,8 @@ void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
   if (!image) {
     // Paint the probe and copy it with scaling, as the window system does.
     page_->settle(cellRect);
-    if (scratchProbe_.size() != probe_.size) scratchProbe_ = Bitmap(probe_.size.width, probe_.size.height);
+    if (scratchProbe_.size() != probe_.size)
+      scratchProbe_ = Bitmap(probe_.size.width, probe_.size.height);
     if (probe_.painter)
       probe_.painter->paint(scratchProbe_, byte, probe_.foreground, probe_.background,
                             probe_.style);
@@ -233,10 +254,25 @@ void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
     else
       page_->settle(cellRect);
   }
-  const std::size_t bytes = std::size_t(cx1 - cx0) * sizeof(Color);
   const Color* src = image + (cy0 - y0) * cell.width + (cx0 - x0);
-  for (long long y = cy0; y < cy1; ++y, src += cell.width)
-    std::memcpy(pic.deviceRow(int(y)) + cx0, src, bytes);
+  const int width = int(cx1 - cx0);
+  // Rows of the common cell widths are copied with a size the compiler knows.
+  switch (width) {
+    case 3:
+      copyRows<3>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
+      break;
+    case 8:
+      copyRows<8>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
+      break;
+    case 9:
+      copyRows<9>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
+      break;
+    default: {
+      const std::size_t bytes = std::size_t(width) * sizeof(Color);
+      for (long long y = cy0; y < cy1; ++y, src += cell.width)
+        std::memcpy(pic.deviceRow(int(y)) + cx0, src, bytes);
+    }
+  }
 }
 
 void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
@@ -248,11 +284,13 @@ void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
     blitCell(col, row, ' ');
 }
 
-// --- the playback ----------------------------------------------------------------------------------
+// --- the playback
+// ----------------------------------------------------------------------------------
 
 int Engine::slowDownValue() {
   std::string text = host_.slowDownText();
-  if (text != slowDownText_) {
+  if (text.size() != slowDownText_.size() ||
+      !std::equal(text.begin(), text.end(), slowDownText_.begin())) {
     slowDownValue_ = strToInt(text).value_or(0);
     slowDownText_ = std::move(text);
   }
@@ -322,9 +360,15 @@ void Engine::play(Stream& input) {
       s.CursorRow = wrapAdd(s.CursorRow, 1);
     }
     switch (b) {
-      case 27: ESCSeq(); break;
-      case 13: s.CursorRow = wrapAdd(s.CursorRow, 1); break;
-      case 10: s.CursorCol = 0; break;
+      case 27:
+        ESCSeq();
+        break;
+      case 13:
+        s.CursorRow = wrapAdd(s.CursorRow, 1);
+        break;
+      case 10:
+        s.CursorCol = 0;
+        break;
       default:
         if (s.CursorRow > 24) pageOverflow();
         drawCell(s.CursorCol, s.CursorRow, std::uint8_t(b));
@@ -371,8 +415,8 @@ void Engine::ScrollPic() {
   const int h = state_.CellHeightPx;
   view_->scroll(t, h, pageImageSize_.height);
   // Far above the view nothing shows any more; stop before the offset could wrap around.
-  pageImageTop_ = clampToInt(std::max<long long>(static_cast<long long>(t) - h,
-                                                 std::numeric_limits<int>::min() / 2));
+  pageImageTop_ = clampToInt(
+      std::max<long long>(static_cast<long long>(t) - h, std::numeric_limits<int>::min() / 2));
   host_.refreshPageImage();
   host_.refreshView();
   state_.ScrolledRow = state_.CursorRow;

@@ -94,7 +94,7 @@ struct RenderState {
 // The glyph probe (Label2): its font, caption, colours, style and size.
 struct GlyphProbe {
   std::shared_ptr<const GlyphPainter> painter;
-  Size size;                  // W x H, changed only by the Font command
+  Size size;                   // W x H, changed only by the Font command
   std::uint8_t caption = 'A';  // the last character drawn
   Color foreground = kBlack;
   Color background = kWhite;  // white until a file is chosen

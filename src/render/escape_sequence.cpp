@@ -64,7 +64,9 @@ void Engine::ESCSeq() {
   const bool hasParam = s.ParamText.size() > 1;
   const auto n = [&] { return strToInt(parameterOf(s.ParamText)); };
   switch (s.ParamText.back()) {
-    case 'H': cursorPosition(); break;
+    case 'H':
+      cursorPosition();
+      break;
     case 'J':
       clearPage();
       s.CursorCol = 0;
@@ -113,11 +115,18 @@ void Engine::ESCSeq() {
     case 'K':
       if (s.CursorCol <= 80) drawBlankCells(s.CursorRow, s.CursorCol);
       break;
-    case 'm': colourSequence(); break;
+    case 'm':
+      colourSequence();
+      break;
     case 'h':
-    case 'l': host_.showMessage(kScreenModeMessage); break;
-    case 'p': host_.showMessage(kSetKeyMessage); break;
-    default: break;  // other final bytes only count
+    case 'l':
+      host_.showMessage(kScreenModeMessage);
+      break;
+    case 'p':
+      host_.showMessage(kSetKeyMessage);
+      break;
+    default:
+      break;  // other final bytes only count
   }
   host_.refreshPageImage();
 }
@@ -195,8 +204,8 @@ void Engine::ESCcolor(int p) {
   } else if (p == 4) {
     probe_.style = FontStyle::Underline;
   } else if (p >= 30 && p <= 37) {
-    probe_.foreground = s.BoldOn ? BrightColors[std::size_t(p - 30)]
-                                 : NormalColors[std::size_t(p - 30)];
+    probe_.foreground =
+        s.BoldOn ? BrightColors[std::size_t(p - 30)] : NormalColors[std::size_t(p - 30)];
   } else if (p >= 40 && p <= 47) {
     probe_.background = NormalColors[std::size_t(p - 40)];
   }

@@ -87,6 +87,16 @@ void ScrollView::record(int d, int sourceHeight) {
   const long long r1 = std::min(ph, vh - d);
   const bool copies = width > 0 && r1 > r0;
 
+  const long long base = origin_ + static_cast<long long>(d);
+  if (copies && pendingHi_ > pendingLo_ && base == pendingBase_ && pendingLo_ >= r0 &&
+      pendingHi_ <= r1 && width >= pendingWidth_) {
+    // The usual scroll step: the same rows again and more, at the same place.
+    std::fill(pending_.begin() + r0, pending_.begin() + r1, 1);
+    pendingLo_ = int(r0);
+    pendingHi_ = int(r1);
+    pendingWidth_ = width;
+    return;
+  }
   // A recorded row that the new copy does not write over must land now.
   if (pendingHi_ > pendingLo_) {
     const int lo = pendingLo_, hi = pendingHi_;
@@ -106,7 +116,7 @@ void ScrollView::record(int d, int sourceHeight) {
   std::fill(pending_.begin() + r0, pending_.begin() + r1, 1);
   pendingLo_ = int(r0);
   pendingHi_ = int(r1);
-  pendingBase_ = origin_ + static_cast<long long>(d);
+  pendingBase_ = base;
   pendingWidth_ = width;
 }
 
@@ -129,8 +139,7 @@ void ScrollView::flush(Size pageImage) {
   const Rect dst{0, 0, pageImage.width, pageImage.height};
   const Rect src{0, 0, size_.width, pageImage.height};
   if (!reference_ && page_.exists && page_.bitmap.format() == PixelFormat::Device &&
-      page_.bitmap.size() == size_ && pageImage == size_ && size_.width > 0 &&
-      size_.height > 0) {
+      page_.bitmap.size() == size_ && pageImage == size_ && size_.width > 0 && size_.height > 0) {
     // The whole view becomes the page: take its storage (the page is discarded next).
     std::swap(storage_, page_);
     origin_ = 0;

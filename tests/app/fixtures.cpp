@@ -26,8 +26,7 @@ QByteArray onePageArt() {
 QByteArray rowsArt(int rows) {
   QByteArray art;
   for (int i = 0; i < rows; ++i) {
-    art += "\x1b[" + QByteArray::number(31 + i % 7) + "mrow " + QByteArray::number(i + 1) +
-           "\r\n";
+    art += "\x1b[" + QByteArray::number(31 + i % 7) + "mrow " + QByteArray::number(i + 1) + "\r\n";
   }
   return art;
 }

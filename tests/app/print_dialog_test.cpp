@@ -12,6 +12,16 @@
 using namespace tapestra;
 using namespace tapestra::app;
 
+// Sanitizer builds only: this toolchain's LeakSanitizer crashes while scanning the dynamic TLS
+// of the printing plugins that QPrinter loads. Skip TLS as a root; what CUPS and GLib then seem
+// to leak is their per-thread state, which lives in TLS.
+extern "C" const char* __lsan_default_options() {
+  return "use_tls=0";
+}
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libcups.so\nleak:libglib-2.0.so\n";
+}
+
 class PrintDialogTest : public QObject {
   Q_OBJECT
 

@@ -14,6 +14,7 @@
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
 #include "app/qt_glyph_painter.h"
+#include "gif/gif_image.h"
 #include "gif/save_picture.h"
 
 using namespace tapestra;
@@ -70,8 +71,8 @@ class WidgetsTest : public QObject {
 
   void glyphsHoldOnlyTheirTwoColours() {
     const QtGlyphPainter painter(monoFont());
-    for (std::uint8_t byte : {std::uint8_t('A'), std::uint8_t(0xB1), std::uint8_t(0xC9),
-                              std::uint8_t(0x01)}) {
+    for (std::uint8_t byte :
+         {std::uint8_t('A'), std::uint8_t(0xB1), std::uint8_t(0xC9), std::uint8_t(0x01)}) {
       for (FontStyle style : {FontStyle::Plain, FontStyle::Bold, FontStyle::Underline}) {
         QCOMPARE(colours(painted(painter, byte, style)), (std::set<Color>{kRed, kBlue}));
       }
@@ -86,7 +87,8 @@ class WidgetsTest : public QObject {
         for (int x = 0; x < b.width(); ++x) n += colorOnly(b.pixel(x, y)) == kRed;
       return n;
     };
-    QVERIFY(ink(painted(painter, 'H', FontStyle::Bold)) > ink(painted(painter, 'H', FontStyle::Plain)));
+    QVERIFY(ink(painted(painter, 'H', FontStyle::Bold)) >
+            ink(painted(painter, 'H', FontStyle::Plain)));
   }
 
   void backgroundOnlyCaptions() {
@@ -145,7 +147,8 @@ class WidgetsTest : public QObject {
     QCOMPARE(box.pixelColor(middle), QColor(Qt::red));
     // At its own size the picture's white corner pixel lands on the placed corner.
     if (placed.width() == w) QCOMPARE(box.pixelColor(placed.topLeft()), QColor(Qt::white));
-    if (placed.left() > 0) QCOMPARE(box.pixelColor(placed.left() - 1, middle.y()), QColor(Qt::white));
+    if (placed.left() > 0)
+      QCOMPARE(box.pixelColor(placed.left() - 1, middle.y()), QColor(Qt::white));
     if (placed.bottom() < kPreviewBoxSize - 1)
       QCOMPARE(box.pixelColor(middle.x(), placed.bottom() + 1), QColor(Qt::white));
   }
@@ -160,11 +163,35 @@ class WidgetsTest : public QObject {
     pane.load(dir.filePath("missing.gif"));
     QCOMPARE(pane.caption(), QString("Bild:"));
     // A logical screen of width 0 with no images.
-    QVERIFY(writeFile(dir.filePath("empty.gif"),
-                      QByteArray("GIF89a\0\0\0\0\0\0\0;", 14)));
+    QVERIFY(writeFile(dir.filePath("empty.gif"), QByteArray("GIF89a\0\0\0\0\0\0\0;", 14)));
     pane.load(dir.filePath("empty.gif"));
     QCOMPARE(pane.caption(), QString("Bild:(Leer)"));
     QCOMPARE(pane.boxImage().pixelColor(100, 100), QColor(Qt::white));
+  }
+
+  void animatedPreviewPlaysItsFrames() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("anim.gif");
+    {
+      gif::TGIFImage image;
+      Bitmap first(40, 20);
+      first.fill(kRed);
+      Bitmap second(40, 20);
+      second.fill(kBlue);
+      image.Add(first);
+      image.Add(second);
+      image.SaveToFile(QFile::encodeName(path).toStdString());
+    }
+    GifPreviewPane pane;
+    pane.load(path);
+    QCOMPARE(pane.caption(), QString("Bild: (40x20)"));
+    QVERIFY(pane.animating());
+    const QPoint middle = pane.pictureRect().center();
+    QCOMPARE(pane.boxImage().pixelColor(middle), QColor(Qt::red));
+    QTRY_COMPARE(pane.boxImage().pixelColor(middle), QColor(Qt::blue));
+    // Another file stops the animation.
+    pane.load(dir.filePath("missing.gif"));
+    QVERIFY(!pane.animating());
   }
 
   void previewDialogFollowsTheCursor() {

@@ -91,19 +91,32 @@ class WindowTest : public QObject {
       bool enabled;
     };
     const Control controls[] = {
-        {"Label8", " Mode: Ready ", 8, 8, true}, {"BitBtn2", "File ", 16, 40, true},
-        {"BitBtn6", "GIFpv", 16, 72, true},      {"BitBtn5", "Play ", 16, 104, false},
-        {"CheckBox1", "Play+Save", 16, 136, true}, {"CheckBox2", "Stop@newPage", 16, 152, true},
-        {"BitBtn3", "Save ", 16, 176, false},    {"Label1", "H = HELP", 32, 208, true},
-        {"BitBtn1", "Font ", 16, 224, true},     {"BitBtn4", "Print", 16, 256, false},
-        {"SpinEdit1", "0", 16, 288, true},       {"Label4", "Char:", 16, 320, true},
-        {"Label3", "ESC :", 16, 336, true},      {"Label9", "Style:", 16, 352, true},
-        {"Label5", "A", 72, 352, true},          {"Label6", "A", 88, 352, true},
-        {"Label7", "A", 104, 352, true},         {"Label10", "", 16, 368, true},
-        {"Label13", "ResizeFont", 8, 400, true}, {"Bevel1", nullptr, 8, 408, true},
-        {"UpDown1", nullptr, 16, 432, true},     {"Label11", "3", 64, 432, true},
-        {"UpDown2", nullptr, 16, 456, true},     {"Label12", "6", 63, 456, true},
-        {"Button1", "Set", 16, 480, true},       {"Button2", "Reset", 16, 512, true},
+        {"Label8", " Mode: Ready ", 8, 8, true},
+        {"BitBtn2", "File ", 16, 40, true},
+        {"BitBtn6", "GIFpv", 16, 72, true},
+        {"BitBtn5", "Play ", 16, 104, false},
+        {"CheckBox1", "Play+Save", 16, 136, true},
+        {"CheckBox2", "Stop@newPage", 16, 152, true},
+        {"BitBtn3", "Save ", 16, 176, false},
+        {"Label1", "H = HELP", 32, 208, true},
+        {"BitBtn1", "Font ", 16, 224, true},
+        {"BitBtn4", "Print", 16, 256, false},
+        {"SpinEdit1", "0", 16, 288, true},
+        {"Label4", "Char:", 16, 320, true},
+        {"Label3", "ESC :", 16, 336, true},
+        {"Label9", "Style:", 16, 352, true},
+        {"Label5", "A", 72, 352, true},
+        {"Label6", "A", 88, 352, true},
+        {"Label7", "A", 104, 352, true},
+        {"Label10", "", 16, 368, true},
+        {"Label13", "ResizeFont", 8, 400, true},
+        {"Bevel1", nullptr, 8, 408, true},
+        {"UpDown1", nullptr, 16, 432, true},
+        {"Label11", "3", 64, 432, true},
+        {"UpDown2", nullptr, 16, 456, true},
+        {"Label12", "6", 63, 456, true},
+        {"Button1", "Set", 16, 480, true},
+        {"Button2", "Reset", 16, 512, true},
     };
     for (const Control& c : controls) {
       auto* widget = f.Panel1->findChild<QWidget*>(c.name);
@@ -282,9 +295,8 @@ class WindowTest : public QObject {
 
     const QString reference = dir.filePath("cli.gif");
     QString errors;
-    QCOMPARE(runProgram(TAPESTRA_CLI, {"play", art, "--save", reference, "--font", "tiny"},
-                        &errors),
-             0);
+    QCOMPARE(
+        runProgram(TAPESTRA_CLI, {"play", art, "--save", reference, "--font", "tiny"}, &errors), 0);
     QCOMPARE(readFile(saved), readFile(reference));
     QVERIFY(w.dialogs->messages.isEmpty());
   }
@@ -292,10 +304,14 @@ class WindowTest : public QObject {
   void playSavePageNames_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("base");
-    QTest::newRow("with .gif") << "pic.gif" << "pic";
-    QTest::newRow("upper case") << "pic.GIF" << "pic";
-    QTest::newRow("bare") << "pic" << "pic";
-    QTest::newRow("other ending") << "pic.bmp" << "pic.bmp";
+    QTest::newRow("with .gif") << "pic.gif"
+                               << "pic";
+    QTest::newRow("upper case") << "pic.GIF"
+                                << "pic";
+    QTest::newRow("bare") << "pic"
+                          << "pic";
+    QTest::newRow("other ending") << "pic.bmp"
+                                  << "pic.bmp";
   }
 
   void playSavePageNames() {
@@ -333,9 +349,12 @@ class WindowTest : public QObject {
   void saveNameRules_data() {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
-    QTest::newRow("bare name") << "pic" << "pic.GIF";
-    QTest::newRow(".gif inside") << "my.gif.bak" << "my.gif.bak";
-    QTest::newRow("lower case") << "pic.gif" << "pic.gif";
+    QTest::newRow("bare name") << "pic"
+                               << "pic.GIF";
+    QTest::newRow(".gif inside") << "my.gif.bak"
+                                 << "my.gif.bak";
+    QTest::newRow("lower case") << "pic.gif"
+                                << "pic.gif";
   }
 
   void saveNameRules() {
@@ -576,8 +595,8 @@ class WindowTest : public QObject {
     f.CheckBox2->setChecked(true);
     // While the box of the first overflow is open, a key and a click arrive for the window.
     w.dialogs->onBox = [&](const QString&) {
-      QCoreApplication::postEvent(f.BitBtn2, new QKeyEvent(QEvent::KeyPress, Qt::Key_H,
-                                                           Qt::NoModifier, "h"));
+      QCoreApplication::postEvent(f.BitBtn2,
+                                  new QKeyEvent(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, "h"));
       QCoreApplication::postEvent(
           f.BitBtn2, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));

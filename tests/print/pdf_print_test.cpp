@@ -209,21 +209,25 @@ TEST_F(PrintCommandTest, PlaysTheFileAndPrintsItsPage) {
              "tiny", "--resolution", "600", "--width-inches", "6", "--no-center"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "page 4960x7015\nrect 0 0 3600 2250\n");
-  ASSERT_EQ(std::system(("pdftoppm -r 60 " + pdf + " " + (dir_ / "band").string()).c_str()), 0);
-  const Raster page = readPpm(dir_ / "band-1.ppm");
-  ASSERT_GT(page.width, 0);
-  const Rect ink = inkBox(page);
-  EXPECT_NEAR(ink.right, 360, 1.5);
-  EXPECT_NEAR(ink.bottom, 225, 1.5);
-  const auto isRed = [&](int x, int y) {
-    const unsigned char* p = page.at(x, y);
-    return p[0] > 128 && p[1] < 64 && p[2] < 64;  // the normal red, 160, 0, 0
-  };
-  EXPECT_TRUE(isRed(1, 1));
-  EXPECT_TRUE(isRed(43, 7));
-  EXPECT_FALSE(isRed(48, 4));   // the eleventh cell was never drawn: black
-  EXPECT_FALSE(isRed(20, 11));  // the second row
-  EXPECT_LT(page.at(200, 150)[0], 32);
+  // The top-left corner of the page at the device's own resolution.
+  ASSERT_EQ(std::system(
+                ("pdftoppm -r 600 -x 0 -y 0 -W 600 -H 300 " + pdf + " " + (dir_ / "band").string())
+                    .c_str()),
+            0);
+  const Raster corner = readPpm(dir_ / "band-1.ppm");
+  ASSERT_EQ(corner.width, 600);
+  Rect red{corner.width, corner.height, 0, 0};
+  for (int y = 0; y < corner.height; ++y) {
+    for (int x = 0; x < corner.width; ++x) {
+      const unsigned char* p = corner.at(x, y);
+      if (p[0] > 128 && p[1] < 64 && p[2] < 64) {  // the normal red, 160, 0, 0
+        red = {std::min(red.left, x), std::min(red.top, y), std::max(red.right, x + 1),
+               std::max(red.bottom, y + 1)};
+      }
+    }
+  }
+  EXPECT_EQ(red, (Rect{0, 0, 450, 90}));
+  EXPECT_LT(corner.at(520, 40)[0], 32);  // the eleventh cell was never drawn: black
 }
 
 TEST_F(PrintCommandTest, FailuresKeepTheFileAndSayWhy) {

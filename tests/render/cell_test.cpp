@@ -54,10 +54,10 @@ TEST(Cells, SetScalesTheProbeIntoTheCell) {
   EXPECT_EQ(p.engine.viewSize(), (Size{800, 500}));
   p.play("Q\r\nW");
   const Bitmap& pic = p.engine.pagePicture();
-  EXPECT_TRUE(cellIs(pic, 0, 0,
-                     freshCell(*p.painter, 'Q', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
-  EXPECT_TRUE(cellIs(pic, 0, 1,
-                     freshCell(*p.painter, 'W', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
+  EXPECT_TRUE(cellIs(
+      pic, 0, 0, freshCell(*p.painter, 'Q', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
+  EXPECT_TRUE(cellIs(
+      pic, 0, 1, freshCell(*p.painter, 'W', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
   // Reset takes the probe's cell again but leaves the page image alone.
   p.engine.reset();
   EXPECT_EQ(p.state().CellWidthPx, 3);
@@ -92,14 +92,14 @@ TEST(Cells, ClearAndErase) {
   Player q;
   q.play(esc("[43mx\r\nyz") + esc("[1D") + esc("[K"));
   const Bitmap& pic = q.engine.pagePicture();
-  EXPECT_TRUE(cellIs(pic, 0, 1,
-                     freshCell(*q.painter, 'y', DefaultForeground, NormalColors[3],
-                               FontStyle::Bold, {3, 6})));
+  EXPECT_TRUE(cellIs(
+      pic, 0, 1,
+      freshCell(*q.painter, 'y', DefaultForeground, NormalColors[3], FontStyle::Bold, {3, 6})));
   for (int col = 1; col < 80; ++col)
     EXPECT_TRUE(cellAll(pic, col, 1, {3, 6}, NormalColors[3])) << col;
-  EXPECT_TRUE(cellIs(pic, 0, 0,
-                     freshCell(*q.painter, 'x', DefaultForeground, NormalColors[3],
-                               FontStyle::Bold, {3, 6})));
+  EXPECT_TRUE(cellIs(
+      pic, 0, 0,
+      freshCell(*q.painter, 'x', DefaultForeground, NormalColors[3], FontStyle::Bold, {3, 6})));
   EXPECT_TRUE(cellAll(pic, 1, 0, {3, 6}, kBlack));
 }
 

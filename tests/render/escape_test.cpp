@@ -70,10 +70,9 @@ TEST(EscapeSequence, CountsAndParamText) {
 TEST(EscapeSequence, ModeAndKeySequencesShowTheirBoxOnce) {
   Player p;
   p.play(esc("[?7h") + "a" + esc("[=1l") + esc("[0;59;13p"));
-  EXPECT_EQ(p.host.messages(),
-            (std::vector<std::string>{std::string("msg:") + kScreenModeMessage,
-                                      std::string("msg:") + kScreenModeMessage,
-                                      std::string("msg:") + kSetKeyMessage}));
+  EXPECT_EQ(p.host.messages(), (std::vector<std::string>{std::string("msg:") + kScreenModeMessage,
+                                                         std::string("msg:") + kScreenModeMessage,
+                                                         std::string("msg:") + kSetKeyMessage}));
   EXPECT_EQ(p.state().CursorCol, 1);
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
 }
@@ -89,12 +88,10 @@ TEST(EscapeSequence, ABoxBringsTheCellBackToTheProbe) {
   EXPECT_EQ(p.engine.pageImageSize(), (Size{240, 150}));
   const Bitmap& pic = p.engine.pagePicture();
   EXPECT_EQ(pic.size(), (Size{800, 500}));
-  EXPECT_TRUE(cellIs(pic, 4, 0,
-                     freshCell(*p.painter, 'a', DefaultForeground, kBlack, FontStyle::Bold,
-                               {10, 20})));
-  EXPECT_TRUE(cellIs(pic, 5, 0,
-                     freshCell(*p.painter, 'b', DefaultForeground, kBlack, FontStyle::Bold,
-                               {3, 6})));
+  EXPECT_TRUE(cellIs(
+      pic, 4, 0, freshCell(*p.painter, 'a', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
+  EXPECT_TRUE(cellIs(
+      pic, 5, 0, freshCell(*p.painter, 'b', DefaultForeground, kBlack, FontStyle::Bold, {3, 6})));
 }
 
 // Long sequences are kept short, but read exactly as the full text would be.

@@ -26,7 +26,11 @@ TEST(Playback, LineControlAndWrap) {
       {"80 characters leave a wrap pending", line80, 80, 0},
       {"the wrap happens before CR, which then moves once more", line80 + "\r\n", 0, 2},
       {"a wrapped 81st character lands on the next row", line80 + "y", 1, 1},
-      {"byte 26 and what follows are drawn", std::string("a\x1a" "b", 3), 3, 0},
+      {"byte 26 and what follows are drawn",
+       std::string("a\x1a"
+                   "b",
+                   3),
+       3, 0},
   };
   for (const auto& c : cases) {
     Player p;
@@ -58,7 +62,7 @@ std::string rows(int n) {
 TEST(Playback, TwentyFiveRowsNeverOverflow) {
   Player p;
   p.host.playSaveOn = true;
-  p.play(rows(25) + "\r\r\r");  // rows passed with CR alone start no page
+  p.play(rows(25) + "\r\r\r");        // rows passed with CR alone start no page
   EXPECT_EQ(p.state().PageCount, 1);  // the end-of-file page only
   ASSERT_EQ(p.host.pages.size(), 1u);
   EXPECT_EQ(p.host.pages[0].first, "page001.gif");
@@ -127,9 +131,9 @@ TEST(Playback, StatisticsLabelsRoundHalvesToEven) {
     const char* percent;
   };
   const Case cases[] = {
-      {esc("[A") + "abcde", "     (12%)"},           // 1 / 8 = 12.5
-      {esc("A") + esc("A") + esc("A") + "xy", "     (38%)"},  // 3 / 8 = 37.5
-      {esc("A") + std::string(38, 'x'), "     (2%)"},                      // 1 / 40 = 2.5
+      {esc("[A") + "abcde", "     (12%)"},                                   // 1 / 8 = 12.5
+      {esc("A") + esc("A") + esc("A") + "xy", "     (38%)"},                 // 3 / 8 = 37.5
+      {esc("A") + std::string(38, 'x'), "     (2%)"},                        // 1 / 40 = 2.5
       {esc("A") + esc("A") + esc("A") + std::string(34, 'x'), "     (8%)"},  // 3 / 40 = 7.5
       {"abc", "     (0%)"},
       {esc("A"), "     (50%)"},
@@ -173,8 +177,8 @@ TEST(Playback, FailurePath) {
     EXPECT_EQ(p.host.labels[Label::Label4], "CHR: 0");
     EXPECT_EQ(p.host.labels[Label::Label3], "ESC: 0");
     EXPECT_EQ(p.host.labels.count(Label::Label10), 0u);
-    EXPECT_EQ(p.host.messages(),
-              (std::vector<std::string>{"page:page001.gif", "beep", std::string("msg:") + kFailureMessage}));
+    EXPECT_EQ(p.host.messages(), (std::vector<std::string>{"page:page001.gif", "beep",
+                                                           std::string("msg:") + kFailureMessage}));
     EXPECT_EQ(p.host.labels[Label::Label8], kModeReady);
     EXPECT_TRUE(p.host.saveAndPrintEnabled);
   }
@@ -212,9 +216,7 @@ TEST(Playback, FailurePath) {
 TEST(Playback, PlaysAReadOnlyFileFromDisk) {
   const auto path = std::filesystem::temp_directory_path() / "tapestra_readonly_test.ans";
   std::filesystem::remove(path);
-  {
-    std::ofstream(path, std::ios::binary) << "hi\r\n";
-  }
+  { std::ofstream(path, std::ios::binary) << "hi\r\n"; }
   std::filesystem::permissions(path, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
@@ -239,9 +241,9 @@ TEST(Playback, ReplayKeepsTheBackgroundAndResetsTheRest) {
   EXPECT_EQ(p.state().CharCount, 1);
   EXPECT_EQ(p.state().SavedCol, 0);
   // The page picture is not cleared: "b" from the first playback is still there.
-  EXPECT_TRUE(cellIs(p.engine.pagePicture(), 1, 0,
-                     freshCell(*p.painter, 'b', BrightColors[7], NormalColors[4],
-                               FontStyle::Bold, {3, 6})));
+  EXPECT_TRUE(cellIs(
+      p.engine.pagePicture(), 1, 0,
+      freshCell(*p.painter, 'b', BrightColors[7], NormalColors[4], FontStyle::Bold, {3, 6})));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 namespace tapestra::render::testing {
 
-inline std::string esc(std::string_view s) { return "\x1b" + std::string(s); }
+inline std::string esc(std::string_view s) {
+  return "\x1b" + std::string(s);
+}
 
 struct Player {
   explicit Player(Size probe = {4, 6}, EngineOptions options = {})

@@ -29,7 +29,8 @@ TEST(View, ScrollStepsMoveTheViewByOneRow) {
   const Bitmap& view = p.engine.view();
   EXPECT_EQ(p.engine.pageImageTop(), 24 * h);
   for (int y = 0; y < 24 * h; ++y)
-    for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page1.pixel(x, y + h)) << x << "," << y;
+    for (int x = 0; x < 240; ++x)
+      ASSERT_EQ(view.pixel(x, y), page1.pixel(x, y + h)) << x << "," << y;
   const Bitmap& page = p.engine.pagePicture();
   for (int y = 24 * h; y < 25 * h; ++y)
     for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page.pixel(x, y - 24 * h));
@@ -47,7 +48,8 @@ TEST(View, StepsAfterTheTopReachedZeroOnlyDrawThePageHigher) {
     for (int x = 0; x < 240; ++x) ASSERT_EQ(view.pixel(x, y), page.pixel(x, y + 18));
 }
 
-// --- differential ---------------------------------------------------------------------------------
+// --- differential
+// ---------------------------------------------------------------------------------
 
 std::string generate(std::mt19937& rng, int tokens) {
   std::string s;
@@ -100,7 +102,7 @@ struct PlayRun {
 };
 
 PlayRun playOnce(const std::string& input, bool reference, std::uint32_t seed, Size set,
-             bool stopAtNewPage, int replays) {
+                 bool stopAtNewPage, int replays) {
   Player p(Size{4, 6}, EngineOptions{reference});
   p.host.stopAtNewPageOn = stopAtNewPage;
   p.host.playSaveOn = seed % 3 == 0;

@@ -1,0 +1,164 @@
+// Plays large inputs headless with no delay and prints input MB/s, cells/s and peak memory:
+// the art corpus concatenated (when a folder is given) and a synthetic file of typical art
+// structure. Usage: playback_bench [CORPUS_DIR] [--synthetic-mb N] [--font NAME]
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap_font_painter.h"
+#include "platform/font_lookup.h"
+#include "platform/stream.h"
+#include "render/engine.h"
+
+using namespace tapestra;
+
+namespace {
+
+class QuietHost : public render::EngineHost {
+ public:
+  bool playSave() const override { return false; }
+  bool stopAtNewPage() const override { return false; }
+  std::string slowDownText() const override { return "-1"; }
+  std::string pageFileBase() const override { return {}; }
+  void setLabelText(render::Label, const std::string&) override {}
+  void refreshLabel(render::Label) override {}
+  void setSaveAndPrintEnabled(bool) override {}
+  void showMessage(const std::string&) override {
+    if (engine) engine->activate();
+  }
+  void showContinueBox(const std::string&) override {
+    if (engine) engine->activate();
+  }
+  void beep() override {}
+  void refreshWindow() override {}
+  void refreshPageImage() override {}
+  void refreshProbe() override {}
+  void refreshView() override {}
+  void hideScrollBars() override {}
+  void slowDown(int) override {}
+  void writePageFile(const Bitmap&, const std::string&) override {}
+  render::Engine* engine = nullptr;
+};
+
+// Cells the bytes draw: every byte outside escape sequences except CR and LF.
+long long drawnCells(const std::vector<std::uint8_t>& bytes) {
+  long long cells = 0;
+  bool inside = false;
+  for (std::uint8_t b : bytes) {
+    if (inside) {
+      inside = !((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == 13 || b == 27);
+    } else if (b == 27) {
+      inside = true;
+    } else if (b != 13 && b != 10) {
+      ++cells;
+    }
+  }
+  return cells;
+}
+
+// Rows of 30-80 bytes: colour changes, runs of text and blocks, a cursor move now and then.
+std::vector<std::uint8_t> synthetic(std::size_t size) {
+  std::mt19937 rng(12345);
+  std::vector<std::uint8_t> out;
+  out.reserve(size + 256);
+  const auto put = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
+  const char* blocks = "\xdb\xdc\xdf\xb0\xb1\xb2 ";
+  while (out.size() < size) {
+    int width = 0;
+    const int target = 10 + int(rng() % 50);
+    while (width < target) {
+      const unsigned k = rng() % 10;
+      if (k < 3) {
+        put("\x1b[" + std::to_string(rng() % 2) + ";" + std::to_string(30 + rng() % 8) + "m");
+      } else if (k < 4) {
+        put("\x1b[" + std::to_string(40 + rng() % 8) + "m");
+      } else if (k < 5) {
+        const int n = 1 + int(rng() % 6);
+        put("\x1b[" + std::to_string(n) + "C");
+        width += n;
+      } else {
+        const int n = 1 + int(rng() % 8);
+        for (int i = 0; i < n; ++i)
+          out.push_back(k < 8 ? std::uint8_t('a' + rng() % 26) : std::uint8_t(blocks[rng() % 7]));
+        width += n;
+      }
+    }
+    put("\r\n");
+  }
+  return out;
+}
+
+void run(const char* name, const std::vector<std::uint8_t>& bytes,
+         std::shared_ptr<const GlyphPainter> painter) {
+  QuietHost host;
+  render::Engine engine(host, painter);
+  host.engine = &engine;
+  engine.chooseFile("memory");
+  engine.fitViewToPageImage();
+  MemoryStream in(bytes);
+  const auto t0 = std::chrono::steady_clock::now();
+  engine.Convert(in);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double mb = double(bytes.size()) / 1e6;
+  std::printf("%-10s %8.2f MB  %7.3f s  %8.1f MB/s  %7.2f M cells/s  pages %d%s\n", name, mb, s,
+              mb / s, double(drawnCells(bytes)) / s / 1e6, engine.state().PageCount,
+              engine.lastPlaybackFailed() ? "  (ended on the failure path)" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string corpus;
+  std::string font = defaultBitmapFontName();
+  double syntheticMb = 10;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--synthetic-mb" && i + 1 < argc) {
+      syntheticMb = std::stod(argv[++i]);
+    } else if (a == "--font" && i + 1 < argc) {
+      font = argv[++i];
+    } else {
+      corpus = a;
+    }
+  }
+  auto painter = std::make_shared<BitmapFontPainter>(loadBitmapFont(font));
+  const Size probe = painter->probeSize();
+  std::printf("font %s, probe %d x %d, cell %d x %d\n", font.c_str(), probe.width, probe.height,
+              probe.width - 1, probe.height);
+
+  if (!corpus.empty() && std::filesystem::is_directory(corpus)) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
+      const std::string n = e.path().filename().string();
+      if (e.is_regular_file() && !n.ends_with(".md") && !n.ends_with(".tsv"))
+        files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::uint8_t> all;
+    for (const auto& f : files) {
+      const auto b = readFileBytes(f.string(), std::size_t(64) << 20);
+      all.insert(all.end(), b.begin(), b.end());
+    }
+    // Played several times over so that the measurement is not lost in timer noise.
+    std::vector<std::uint8_t> repeated;
+    for (int i = 0; i < 8; ++i) repeated.insert(repeated.end(), all.begin(), all.end());
+    std::printf("corpus: %zu files, %.2f MB, played 8 times over\n", files.size(),
+                all.size() / 1e6);
+    run("corpus", repeated, painter);
+  } else {
+    std::printf("corpus: not found, skipped\n");
+  }
+  run("synthetic", synthetic(std::size_t(syntheticMb * 1e6)), painter);
+
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory %.1f MB (ru_maxrss, inputs included)\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}

@@ -1,0 +1,140 @@
+// tapestra-cli play on our own small fixtures: exit codes, statistics, messages, output files.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/bmp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string fixture(const char* name) {
+  return std::string(TAPESTRA_TEST_DATA) + "/ansi/" + name;
+}
+
+class PlayCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           (std::string("tapestra_play_") + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Result play(const std::string& args) {
+    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+    const std::string cmd =
+        std::string(TAPESTRA_CLI) + " play " + args + " >" + out.string() + " 2>" + err.string();
+    const int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+  }
+  fs::path dir_;
+};
+
+tapestra::Size gifSize(const fs::path& p) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(p.c_str(), &error);
+  if (!gif) return {};
+  tapestra::Size s;
+  if (DGifSlurp(gif) == GIF_OK) s = {gif->SWidth, gif->SHeight};
+  DGifCloseFile(gif, &error);
+  return s;
+}
+
+TEST_F(PlayCommand, PlaysTwoPagesWithStatisticsAndFiles) {
+  const fs::path bmp = dir_ / "out.bmp", base = dir_ / "pg";
+  const Result r =
+      play(fixture("two_pages.ans") + " --font tiny --bmp " + bmp.string() + " --play-save " +
+           base.string() + ".gif --stop-at-new-page --save " + (dir_ / "final").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "CHR: 1110\nESC: 180\n     (16%)\n");
+  EXPECT_EQ(r.err, "Continue\n");
+  EXPECT_EQ(tapestra::readBmpFile(bmp.string()).size(), (tapestra::Size{240, 150}));
+  EXPECT_EQ(gifSize(dir_ / "pg001.gif"), (tapestra::Size{240, 150}));
+  EXPECT_EQ(gifSize(dir_ / "pg002.gif"), (tapestra::Size{240, 150}));
+  EXPECT_FALSE(fs::exists(dir_ / "pg003.gif"));
+  EXPECT_EQ(gifSize(dir_ / "final.GIF"), (tapestra::Size{240, 150}));  // as Save names it
+}
+
+TEST_F(PlayCommand, DefaultFontGivesTheClassicPage) {
+  if (!fs::exists("/usr/share/consolefonts/default8x16.psf.gz") &&
+      !fs::exists("/usr/share/consolefonts/default8x16.psf"))
+    GTEST_SKIP() << "console font default8x16 is not installed";
+  const fs::path bmp = dir_ / "out.bmp";
+  const Result r = play(fixture("two_pages.ans") + " --bmp " + bmp.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(tapestra::readBmpFile(bmp.string()).size(), (tapestra::Size{640, 400}));
+}
+
+TEST_F(PlayCommand, ABoxBringsTheCellBackAsInTheWindow) {
+  const fs::path bmp = dir_ / "out.bmp";
+  const Result r =
+      play(fixture("mode_box.ans") + " --font tiny --cell 10x20 --bmp " + bmp.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "Change Screen mode not possible\n");
+  const tapestra::Bitmap pic = tapestra::readBmpFile(bmp.string());
+  // The picture keeps the size Set gave it; "b" is drawn in a 3 x 6 cell at column 5.
+  EXPECT_EQ(pic.size(), (tapestra::Size{800, 500}));
+  bool ink = false;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 15; x < 18; ++x) ink |= pic.pixel(x, y) != tapestra::kBlack;
+  EXPECT_TRUE(ink);
+  for (int y = 6; y < 20; ++y)
+    for (int x = 15; x < 18; ++x) EXPECT_EQ(pic.pixel(x, y), tapestra::kBlack);
+}
+
+TEST_F(PlayCommand, FailuresAndBadArguments) {
+  Result r = play(fixture("truncated.ans") + " --font tiny");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "beep\n Could not complete request.\n");
+
+  r = play(fixture("empty.ans") + " --font tiny");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "CHR: 0\nESC: 0\n");
+  EXPECT_EQ(r.err, "beep\n Could not complete request.\n");
+
+  r = play((dir_ / "missing.ans").string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "File not found.\n");
+
+  r = play(fixture("mode_box.ans") + " --font tiny --cell 5000x5000");
+  EXPECT_EQ(r.status, 1);  // too large for memory: the failure path, no crash
+  EXPECT_NE(r.err.find(" Could not complete request."), std::string::npos);
+
+  // A page file that cannot be written only beeps; the playback succeeds.
+  r = play(fixture("mode_box.ans") + " --font tiny --play-save " +
+           (dir_ / "no/such/dir/p").string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("beep\n"), std::string::npos);
+
+  for (const std::string& args :
+       {std::string(""), fixture("empty.ans") + " --cell 0x5", fixture("empty.ans") + " --cell 8",
+        fixture("empty.ans") + " --bogus", fixture("empty.ans") + " --font",
+        fixture("empty.ans") + " x.ans", fixture("empty.ans") + " --font no-such-font-anywhere"}) {
+    EXPECT_EQ(play(args).status, 2) << args;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// Every file of the art corpus plays through the engine with the default font: without
+// failure, except files that end inside an escape sequence, which take the failure path.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+
+#include "platform/bitmap_font_painter.h"
+#include "platform/font_lookup.h"
+#include "platform/stream.h"
+#include "render/fake_host.h"
+
+namespace tapestra::render::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether the bytes end inside an escape sequence (an ESC whose sequence never finishes).
+bool endsInsideSequence(const std::vector<std::uint8_t>& bytes) {
+  bool inside = false;
+  for (std::uint8_t b : bytes) {
+    if (!inside) {
+      inside = b == 27;
+    } else if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == 13 || b == 27) {
+      inside = false;
+    }
+  }
+  return inside;
+}
+
+TEST(Corpus, EveryFilePlays) {
+  const fs::path dir = TAPESTRA_CORPUS;
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
+  auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
+  int played = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.ends_with(".md") || name.ends_with(".tsv")) continue;
+    const auto bytes = readFileBytes(entry.path().string(), std::size_t(64) << 20);
+    FakeHost host;
+    host.playSaveOn = false;
+    Engine engine(host, painter);
+    host.engine = &engine;
+    engine.chooseFile(entry.path().string());
+    engine.fitViewToPageImage();
+    engine.Convert();
+    const bool truncated = endsInsideSequence(bytes);
+    EXPECT_EQ(engine.lastPlaybackFailed(), truncated || bytes.empty()) << name;
+    EXPECT_EQ(engine.state().CharCount, std::int64_t(bytes.size())) << name;
+    ++played;
+  }
+  EXPECT_GT(played, 0);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak memory in KiB";
+}
+
+}  // namespace
+}  // namespace tapestra::render::testing
