@@ -112,8 +112,8 @@ std::vector<Bytes> giflibLoad(const Bytes& file) {
 }
 
 double pillowSeconds(const std::string& script, const std::string& path, int reps) {
-  const std::string command = "/usr/bin/python3 '" + script + "' '" + path + "' " +
-                              std::to_string(reps) + " 2>/dev/null";
+  const std::string command =
+      "/usr/bin/python3 '" + script + "' '" + path + "' " + std::to_string(reps) + " 2>/dev/null";
   FILE* p = popen(command.c_str(), "r");
   if (!p) return 0;
   double seconds = 0;

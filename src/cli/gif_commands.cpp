@@ -38,9 +38,12 @@ int fail(const std::vector<std::string>& warnings, const std::exception& e) {
 
 const char* versionText(gif::TGIFVersion v) {
   switch (v) {
-    case gif::TGIFVersion::GIF87a: return "87a";
-    case gif::TGIFVersion::GIF89a: return "89a";
-    default: return "unknown";
+    case gif::TGIFVersion::GIF87a:
+      return "87a";
+    case gif::TGIFVersion::GIF89a:
+      return "89a";
+    default:
+      return "unknown";
   }
 }
 
@@ -52,8 +55,8 @@ std::string identText(const gif::TGIFApplicationRec& ident) {
 
 std::string extensionText(const gif::TGIFExtension& e) {
   if (auto* g = dynamic_cast<const gif::TGIFGraphicControlExtension*>(&e)) {
-    std::string s = "graphic control (delay " + std::to_string(g->DelayTime * 10) + " ms, disposal " +
-                    std::to_string(g->Disposal());
+    std::string s = "graphic control (delay " + std::to_string(g->DelayTime * 10) +
+                    " ms, disposal " + std::to_string(g->Disposal());
     if (g->Transparent()) s += ", transparent " + std::to_string(g->TransparentColorIndex);
     return s + ")";
   }

@@ -94,8 +94,7 @@ const TGIFColorMap& activeTable(const TGIFSubImage& image) {
   if (image.LocalColorTable().EntryCount() > 0) return image.LocalColorTable();
   const TGIFImage* gif = image.Image();
   if (gif) {
-    if (gif->Header().GlobalColorTable().EntryCount() > 0)
-      return gif->Header().GlobalColorTable();
+    if (gif->Header().GlobalColorTable().EntryCount() > 0) return gif->Header().GlobalColorTable();
     if (gif->Images().Count() > 0) {
       const TGIFSubImage* first = gif->Images().SubImages(0);
       if (first != &image && first->LocalColorTable().EntryCount() > 0)
@@ -134,8 +133,8 @@ std::vector<Span> spans(int dstStart, int from, int to, int dstLen, int srcLen) 
 }  // namespace
 
 Rect frameRect(const TGIFImage& gif, const TGIFSubImage& image, Rect r) {
-  const int sw = gif.Header().LogicalScreenWidth ? gif.Header().LogicalScreenWidth
-                                                 : framesExtent(gif, true);
+  const int sw =
+      gif.Header().LogicalScreenWidth ? gif.Header().LogicalScreenWidth : framesExtent(gif, true);
   const int sh = gif.Header().LogicalScreenHeight ? gif.Header().LogicalScreenHeight
                                                   : framesExtent(gif, false);
   const int w = r.width(), h = r.height();

@@ -13,7 +13,9 @@ namespace tapestra::gif {
 
 namespace {
 
-TGIFImage* ownerOf(const TGIFItem& item) { return item.Image(); }
+TGIFImage* ownerOf(const TGIFItem& item) {
+  return item.Image();
+}
 
 void charge(const TGIFItem& item, std::int64_t bytes) {
   if (TGIFImage* image = ownerOf(item)) image->ChargeLoad(bytes);
@@ -33,7 +35,9 @@ void readTextSubBlocks(Stream& stream, const TGIFItem& owner, TGIFText& text) {
   }
 }
 
-std::uint16_t get16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t get16(const std::uint8_t* p) {
+  return std::uint16_t(p[0] | p[1] << 8);
+}
 
 template <class T>
 std::unique_ptr<TGIFExtension> create(TGIFSubImage* subImage) {
@@ -48,8 +52,7 @@ const TGIFExtensionClass kCommentClass{&create<TGIFCommentExtension>, nullptr};
 const TGIFExtensionClass kNSLoopClass{&create<TGIFAppExtNSLoop>, nullptr};
 const TGIFExtensionClass kUnknownAppClass{&create<TGIFUnknownAppExtension>, nullptr};
 const TGIFExtensionClass* applicationClassFor(Stream& stream);
-const TGIFExtensionClass kApplicationClass{&create<TGIFApplicationExtension>,
-                                           &applicationClassFor};
+const TGIFExtensionClass kApplicationClass{&create<TGIFApplicationExtension>, &applicationClassFor};
 
 // The class of an application block, chosen by its identifier; the stream is just after the
 // label. Null when there is none: the stream ends first, or a 10-byte identifier is cut short.

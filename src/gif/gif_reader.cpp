@@ -23,7 +23,9 @@ void readFixed(Stream& stream, void* buffer, std::size_t count) {
   if (stream.read(buffer, count) != count) throw GIFException("Premature end of data");
 }
 
-void stepBack(Stream& stream, int count) { stream.seek(stream.position() - count); }
+void stepBack(Stream& stream, int count) {
+  stream.seek(stream.position() - count);
+}
 
 void TGIFImage::ChargeLoad(std::int64_t bytes) {
   LoadKept += bytes;

@@ -67,10 +67,10 @@ TEST(GifDraw, MulDivRoundsHalvesAwayFromZero) {
   struct Case {
     int a, b, c, want;
   };
-  for (const Case& k : {Case{1, 1, 2, 1}, Case{-1, 1, 2, -1}, Case{3, 1, 2, 2}, Case{5, 1, 2, 3},
-                        Case{2, 2, 3, 1}, Case{1, 1, 3, 0}, Case{-5, 1, 2, -3}, Case{5, -1, 2, -3},
-                        Case{5, 1, -2, -3}, Case{65535, 65535, 65535, 65535},
-                        Case{2000000000, 3, 4, 1500000000}}) {
+  for (const Case& k :
+       {Case{1, 1, 2, 1}, Case{-1, 1, 2, -1}, Case{3, 1, 2, 2}, Case{5, 1, 2, 3}, Case{2, 2, 3, 1},
+        Case{1, 1, 3, 0}, Case{-5, 1, 2, -3}, Case{5, -1, 2, -3}, Case{5, 1, -2, -3},
+        Case{65535, 65535, 65535, 65535}, Case{2000000000, 3, 4, 1500000000}}) {
     EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.want) << k.a << " * " << k.b << " / " << k.c;
   }
 }
@@ -86,8 +86,7 @@ TEST(GifDraw, FrameLandsScaledInTheTarget) {
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 200; ++x) {
       const bool inside = x >= 20 && x < 80 && y >= 20 && y < 60;
-      const Color want =
-          inside ? kTable[((x - 20) / 20 + (y - 20) / 20) % 2 ? 1 : 2] : kPaper;
+      const Color want = inside ? kTable[((x - 20) / 20 + (y - 20) / 20) % 2 ? 1 : 2] : kPaper;
       ASSERT_EQ(target.pixel(x, y), want) << x << "," << y;
     }
   // Into a rectangle elsewhere in the target, shrunk: the frame's place scales with it.
@@ -100,7 +99,8 @@ TEST(GifDraw, PagePictureDrawsInItsOwnColours) {
   Bitmap page(64, 40, PixelFormat::Device);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 64; ++x)
-      page.deviceRow(y)[x] = (x / 8 + y / 8) % 3 == 0 ? rgb(170, 85, 0) : rgb(0, 0, 170 + (x % 2) * 85);
+      page.deviceRow(y)[x] =
+          (x / 8 + y / 8) % 3 == 0 ? rgb(170, 85, 0) : rgb(0, 0, 170 + (x % 2) * 85);
   TGIFImage written;
   written.Assign(page);
   MemoryStream file;
@@ -135,7 +135,8 @@ TEST(GifDraw, TransparentIndexKeepsTheTarget) {
     for (int y = 0; y < 12; ++y)
       for (int x = 0; x < 16; ++x) {
         const int index = (x / 2 + y / 2) % 4;
-        ASSERT_EQ(target.pixel(x, y), index == 3 && option ? kPaper : kTable[index]) << x << "," << y;
+        ASSERT_EQ(target.pixel(x, y), index == 3 && option ? kPaper : kTable[index])
+            << x << "," << y;
       }
   }
 }

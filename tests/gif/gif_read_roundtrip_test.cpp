@@ -44,7 +44,8 @@ TEST(GifReadRoundTrip, PagePicture) {
   const TGIFSubImage& s = *read.Images().SubImages(0);
   const TGIFSubImage& w = *written.Images().SubImages(0);
   EXPECT_EQ(s.Extensions().Count(), 0);
-  EXPECT_EQ(tableColors(s.LocalColorTable()).size(), std::size_t(1) << w.LocalColorTable().BitsPerPixel());
+  EXPECT_EQ(tableColors(s.LocalColorTable()).size(), std::size_t(1)
+                                                         << w.LocalColorTable().BitsPerPixel());
   EXPECT_EQ(pixelsOf(s), pixelsOf(w));
   for (int i = 0; i < w.LocalColorTable().EntryCount(); ++i)
     EXPECT_EQ(s.LocalColorTable().Colors(i), w.LocalColorTable().Colors(i));
@@ -70,7 +71,8 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
       std::uniform_int_distribution<int> colour(0, (1 << bits) - 1), run(1, 40);
       for (std::size_t p = 0; p < image->DataSize();) {
         const int v = colour(rng);
-        for (int n = run(rng); n > 0 && p < image->DataSize(); --n) image->Data()[p++] = std::uint8_t(v);
+        for (int n = run(rng); n > 0 && p < image->DataSize(); --n)
+          image->Data()[p++] = std::uint8_t(v);
       }
       gif.Add(std::move(image));
     }

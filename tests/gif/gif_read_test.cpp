@@ -17,8 +17,8 @@ namespace {
 using testing::ByteVec;
 using testing::CodeWriter;
 using testing::fixture;
-using testing::Loaded;
 using testing::loadBytes;
+using testing::Loaded;
 using testing::pixelsOf;
 using testing::tableColors;
 
@@ -198,11 +198,11 @@ TEST(GifRead, ApplicationClassByIdentifier) {
       {"netscape", ByteVec{0x21, 0xFF, 11} + netscape + ByteVec{3, 1, 5, 0, 0}, "loop", 5},
       {"animexts", ByteVec{0x21, 0xFF, 11} + animexts + ByteVec{3, 1, 0x34, 0x12, 0}, "loop",
        0x1234},
-      {"other id", ByteVec{0x21, 0xFF, 11, 'X', 'Y', 'Z', 'W', 'A', 'B', 'C', 'D', '1', '2', '3',
-                           2, 7, 8, 0},
+      {"other id",
+       ByteVec{0x21, 0xFF, 11, 'X', 'Y', 'Z', 'W', 'A', 'B', 'C', 'D', '1', '2', '3', 2, 7, 8, 0},
        "unknown", 0},
-      {"10-byte id", ByteVec{0x21, 0xFF, 10, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '1', '2', 2,
-                             7, 8, 0},
+      {"10-byte id",
+       ByteVec{0x21, 0xFF, 10, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '1', '2', 2, 7, 8, 0},
        "unknown", 0},
       {"14-byte first block", ByteVec{0x21, 0xFF, 14} + netscape + ByteVec{9, 9, 9, 2, 7, 8, 0},
        "unknown", 0},
@@ -271,9 +271,9 @@ TEST(GifRead, InterlacedRowsArriveInFourPasses) {
     codes.literals(pixels);
     codes.emit(codes.end());
     TGIFImage gif;
-    ASSERT_EQ(loadBytes(gif, header(3, h) + descriptor(0, 0, 3, h, 0x40) + codes.data() + kTrailer)
-                  .error,
-              "");
+    ASSERT_EQ(
+        loadBytes(gif, header(3, h) + descriptor(0, 0, 3, h, 0x40) + codes.data() + kTrailer).error,
+        "");
     std::vector<int> order;
     for (int start : {0, 4, 2, 1})
       for (int y = start; y < h; y += (start == 0 ? 8 : start * 2)) order.push_back(y);
@@ -288,10 +288,11 @@ TEST(GifRead, WarningsAndWhatFollows) {
   {
     SCOPED_TRACE("unknown block type: images so far are kept");
     TGIFImage gif;
-    const Loaded l = loadBytes(gif, header(2, 2) + image(2, 2, pixels) + ByteVec{0x99} +
-                                        image(2, 2, pixels) + kTrailer);
+    const Loaded l = loadBytes(
+        gif, header(2, 2) + image(2, 2, pixels) + ByteVec{0x99} + image(2, 2, pixels) + kTrailer);
     EXPECT_EQ(l.error, "");
-    EXPECT_EQ(l.warnings, (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
+    EXPECT_EQ(l.warnings,
+              (std::vector<std::string>{"Unknown GIF block type", "Invalid Image trailer"}));
     EXPECT_EQ(gif.Images().Count(), 1);
   }
   {
@@ -299,7 +300,8 @@ TEST(GifRead, WarningsAndWhatFollows) {
     ByteVec desc = image(2, 2, pixels);
     desc[0] = 0x55;
     TGIFImage gif;
-    const Loaded l = loadBytes(gif, header(2, 2) + ByteVec{0x21, 0xFE, 1, 'c', 0} + desc + kTrailer);
+    const Loaded l =
+        loadBytes(gif, header(2, 2) + ByteVec{0x21, 0xFE, 1, 'c', 0} + desc + kTrailer);
     EXPECT_EQ(l.warnings, std::vector<std::string>{"Invalid extension introducer"});
     ASSERT_EQ(gif.Images().Count(), 1);
     EXPECT_EQ(gif.Images().SubImages(0)->ImageDescriptor.Separator, 0x55);
@@ -341,7 +343,8 @@ TEST(GifRead, WarningsAndWhatFollows) {
     CodeWriter codes(2);
     codes.literals({1, 2});  // two pixels of four, then the terminator: no end code
     TGIFImage gif;
-    const Loaded l = loadBytes(gif, header(2, 2) + descriptor(0, 0, 2, 2) + codes.data() + kTrailer);
+    const Loaded l =
+        loadBytes(gif, header(2, 2) + descriptor(0, 0, 2, 2) + codes.data() + kTrailer);
     EXPECT_EQ(l.error, "");
     EXPECT_EQ(pixelsOf(*gif.Images().SubImages(0)), (ByteVec{1, 2, 0, 0}));
   }
@@ -375,23 +378,27 @@ TEST(GifRead, ErrorsEndTheLoad) {
       {"short identifier", header(2, 2) + ByteVec{0x21, 0xFF, 11, 'N', 'E'},
        "Premature end of data"},
       {"short loop count",
-       header(2, 2) + ByteVec{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                              3, 1, 5},
+       header(2, 2) +
+           ByteVec{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 5},
        "Premature end of data"},
       {"label 0xF8", ByteVec(fixture("label-f8.gif")), "Unknown extension type"},
       {"no label", header(2, 2) + ByteVec{0x21}, "Unknown extension type"},
       {"no application length", header(2, 2) + ByteVec{0x21, 0xFF}, "Unknown extension type"},
       {"short 10-byte identifier", header(2, 2) + ByteVec{0x21, 0xFF, 10, 'A', 'B'},
        "Unknown extension type"},
-      {"application block of 9", header(2, 2) + ByteVec{0x21, 0xFF, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0},
+      {"application block of 9",
+       header(2, 2) + ByteVec{0x21, 0xFF, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0},
        "Unsupported Application Extension block size"},
       {"loop data not 3, 1",
-       header(2, 2) + ByteVec{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                              4, 1, 5, 0, 0, 0} + img,
+       header(2, 2) + ByteVec{0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                              'E',  '2',  '.', '0', 4,   1,   5,   0,   0,   0} +
+           img,
        "Invalid GIF data"},
       {"loop data without 0",
-       header(2, 2) + ByteVec{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                              3, 1, 5, 0, 7} + img,
+       header(2, 2) +
+           ByteVec{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 5,
+                   0, 7} +
+           img,
        "Invalid GIF data"},
       {"circular table entry", ByteVec(fixture("circular.gif")), "Circular decoder table entry"},
       {"code size 12", bigCode, "LZW code size out of range"},
@@ -407,8 +414,8 @@ TEST(GifRead, ErrorsEndTheLoad) {
 TEST(GifRead, LimitsOnWhatIsKept) {
   {
     TGIFImage gif;
-    const Loaded l = loadBytes(gif, header(2, 2) + descriptor(0, 0, 65535, 65535) + ByteVec{2, 0} +
-                                        kTrailer);
+    const Loaded l =
+        loadBytes(gif, header(2, 2) + descriptor(0, 0, 65535, 65535) + ByteVec{2, 0} + kTrailer);
     EXPECT_EQ(l.error, "Image too large: 65535 x 65535 pixels exceed the limit of 64 megapixels");
   }
   {
