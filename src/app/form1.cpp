@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -114,6 +115,10 @@ TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
                                              defaultGlyphPainter());
   // The GIF unit's clipboard format; Qt's clipboard needs no registration beyond its name.
   clipboardFormats_ = {gif::kGifClipboardFormat, kGifClipboardMime};
+  // Previews dither to the colour cube only on a screen of at most 256 colours.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    gif::GIFPaletteDisplay = screen->depth() <= 8;
+  }
   openDialogFolder_ = QDir::currentPath();
   buildControls();
   inputFilter_ = new InputFilter(
@@ -679,7 +684,13 @@ void TForm1::fontCommand() {
 
 void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter) {
   fontChoice_ = choice;
-  engine_->setFont(std::move(painter));
+  const FontStyle style = choice.underline ? FontStyle::Underline
+                          : choice.bold    ? FontStyle::Bold
+                                           : FontStyle::Plain;
+  const QColor c = choice.color;
+  engine_->setFont(std::move(painter),
+                   rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())),
+                   style);
   showCellSize();
   syncDisplay();
   placeProbePanel();

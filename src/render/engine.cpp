@@ -108,6 +108,13 @@ void Engine::setFont(std::shared_ptr<const GlyphPainter> painter) {
   view_->fillBlack();
 }
 
+void Engine::setFont(std::shared_ptr<const GlyphPainter> painter, Color foreground,
+                     FontStyle style) {
+  probe_.foreground = colorOnly(foreground);
+  probe_.style = style;
+  setFont(std::move(painter));
+}
+
 void Engine::activate() {
   cellFromProbe();
   setPageImageSizeFromCell();

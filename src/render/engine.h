@@ -142,6 +142,9 @@ class Engine {
   // window then sets its up-downs and labels, places the probe panel, disables Save and Print.
   // Throws BitmapError when the page picture cannot be created (the page stays discarded).
   void setFont(std::shared_ptr<const GlyphPainter> painter);
+  // The same, with the colour and style chosen in the font dialog given to the probe; they last
+  // until the next playback gives it the bold style and the default grey.
+  void setFont(std::shared_ptr<const GlyphPainter> painter, Color foreground, FontStyle style);
   // FormActivate, steps 1 and 4: cell from the probe (W - 1 x H), page image size from the
   // cell. The page picture and the view are not touched.
   void activate();

@@ -481,6 +481,8 @@ class WindowTest : public QObject {
 
     FontChoice nine;
     nine.bitmapPath = fontPath;
+    nine.color = QColor(255, 0, 0);
+    nine.underline = true;
     w.dialogs->fontAnswers.push_back(nine);
     f.BitBtn1Click();
     // An 8-pixel bitmap font measures 9 x 16.
@@ -496,6 +498,9 @@ class WindowTest : public QObject {
     QVERIFY(!f.BitBtn3->isEnabled());
     QVERIFY(!f.BitBtn4->isEnabled());
     QCOMPARE(f.fontChoice().bitmapPath, fontPath);
+    // The chosen colour and style reach the probe, until the next playback.
+    QCOMPARE(f.engine().probe().foreground, rgb(255, 0, 0));
+    QVERIFY(f.engine().probe().style == FontStyle::Underline);
 
     // A file that is no font: the error box, and the font stays.
     QVERIFY(writeFile(dir.filePath("bad.psf"), "not a font"));
