@@ -11,14 +11,22 @@ namespace tapestra {
 
 int bitsPerPixel(PixelFormat format) {
   switch (format) {
-    case PixelFormat::Device: return 32;
-    case PixelFormat::Bits1: return 1;
-    case PixelFormat::Bits4: return 4;
-    case PixelFormat::Bits8: return 8;
-    case PixelFormat::Bits15: return 15;
-    case PixelFormat::Bits16: return 16;
-    case PixelFormat::Bits24: return 24;
-    case PixelFormat::Bits32: return 32;
+    case PixelFormat::Device:
+      return 32;
+    case PixelFormat::Bits1:
+      return 1;
+    case PixelFormat::Bits4:
+      return 4;
+    case PixelFormat::Bits8:
+      return 8;
+    case PixelFormat::Bits15:
+      return 15;
+    case PixelFormat::Bits16:
+      return 16;
+    case PixelFormat::Bits24:
+      return 24;
+    case PixelFormat::Bits32:
+      return 32;
   }
   return 32;
 }
@@ -34,8 +42,12 @@ int storageBits(PixelFormat format) {
   return format == PixelFormat::Bits15 ? 16 : bitsPerPixel(format);
 }
 
-std::uint8_t expand5(unsigned v) { return std::uint8_t((v << 3) | (v >> 2)); }
-std::uint8_t expand6(unsigned v) { return std::uint8_t((v << 2) | (v >> 4)); }
+std::uint8_t expand5(unsigned v) {
+  return std::uint8_t((v << 3) | (v >> 2));
+}
+std::uint8_t expand6(unsigned v) {
+  return std::uint8_t((v << 2) | (v >> 4));
+}
 
 }  // namespace
 
@@ -58,7 +70,8 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
 Color Bitmap::pixel(int x, int y) const {
   const std::uint8_t* row = scanLine(y);
   switch (format_) {
-    case PixelFormat::Device: return colorOnly(deviceRow(y)[x]);
+    case PixelFormat::Device:
+      return colorOnly(deviceRow(y)[x]);
     case PixelFormat::Bits32:
     case PixelFormat::Bits24: {
       const std::uint8_t* p = row + x * (format_ == PixelFormat::Bits32 ? 4 : 3);
@@ -86,7 +99,9 @@ void Bitmap::setPixel(int x, int y, Color c) {
   std::uint8_t* row = scanLine(y);
   const unsigned r = redOf(c), g = greenOf(c), b = blueOf(c);
   switch (format_) {
-    case PixelFormat::Device: deviceRow(y)[x] = colorOnly(c); return;
+    case PixelFormat::Device:
+      deviceRow(y)[x] = colorOnly(c);
+      return;
     case PixelFormat::Bits32:
       row[4 * x] = std::uint8_t(b);
       row[4 * x + 1] = std::uint8_t(g);
@@ -134,17 +149,23 @@ void Bitmap::setPixel(int x, int y, Color c) {
 unsigned Bitmap::index(int x, int y) const {
   const std::uint8_t* row = scanLine(y);
   switch (format_) {
-    case PixelFormat::Bits8: return row[x];
-    case PixelFormat::Bits4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case PixelFormat::Bits1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    default: return 0;
+    case PixelFormat::Bits8:
+      return row[x];
+    case PixelFormat::Bits4:
+      return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case PixelFormat::Bits1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    default:
+      return 0;
   }
 }
 
 void Bitmap::setIndex(int x, int y, unsigned index) {
   std::uint8_t* row = scanLine(y);
   switch (format_) {
-    case PixelFormat::Bits8: row[x] = std::uint8_t(index); return;
+    case PixelFormat::Bits8:
+      row[x] = std::uint8_t(index);
+      return;
     case PixelFormat::Bits4: {
       std::uint8_t& byte = row[x >> 1];
       if (x & 1) {
@@ -160,11 +181,14 @@ void Bitmap::setIndex(int x, int y, unsigned index) {
       byte = (index & 1) ? std::uint8_t(byte | bit) : std::uint8_t(byte & ~bit);
       return;
     }
-    default: return;
+    default:
+      return;
   }
 }
 
-void Bitmap::fill(Color c) { fillRect(*this, Rect{0, 0, width_, height_}, c); }
+void Bitmap::fill(Color c) {
+  fillRect(*this, Rect{0, 0, width_, height_}, c);
+}
 
 void Bitmap::setFormat(PixelFormat format) {
   if (format == format_) return;

@@ -8,10 +8,10 @@ const std::array<Color, 256>& halftonePalette() {
     int n = 0;
     for (int r = 0; r < 6; ++r)
       for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) p[n++] = rgb(std::uint8_t(51 * r), std::uint8_t(51 * g),
-                                                 std::uint8_t(51 * b));
-    const Color halves[] = {rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(128, 128, 0),
-                            rgb(0, 0, 128),   rgb(128, 0, 128), rgb(0, 128, 128),
+        for (int b = 0; b < 6; ++b)
+          p[n++] = rgb(std::uint8_t(51 * r), std::uint8_t(51 * g), std::uint8_t(51 * b));
+    const Color halves[] = {rgb(128, 0, 0),     rgb(0, 128, 0),    rgb(128, 128, 0),
+                            rgb(0, 0, 128),     rgb(128, 0, 128),  rgb(0, 128, 128),
                             rgb(128, 128, 128), rgb(192, 192, 192)};
     for (Color c : halves) p[n++] = c;
     for (int k = 0; k < 32; ++k) {

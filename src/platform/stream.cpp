@@ -59,7 +59,9 @@ void FileStream::write(const void* buffer, std::size_t count) {
   }
 }
 
-std::int64_t FileStream::position() const { return file_ ? std::int64_t(std::ftell(file_)) : 0; }
+std::int64_t FileStream::position() const {
+  return file_ ? std::int64_t(std::ftell(file_)) : 0;
+}
 
 void FileStream::seek(std::int64_t position) {
   if (!file_ || position < 0 || std::fseek(file_, long(position), SEEK_SET) != 0) {
@@ -83,7 +85,8 @@ void FileStream::close() {
   const bool failed = std::fflush(f) != 0 || std::ferror(f);
   const int err = errno;
   if (std::fclose(f) != 0 || failed) {
-    throw StreamError("Cannot write file \"" + path_ + "\": " + std::strerror(failed ? err : errno));
+    throw StreamError("Cannot write file \"" + path_ +
+                      "\": " + std::strerror(failed ? err : errno));
   }
 }
 
@@ -95,8 +98,7 @@ std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t lim
     const std::size_t n = in.read(chunk, sizeof chunk);
     if (n == 0) break;
     if (data.size() + n > limit) {
-      throw StreamError("File \"" + path + "\" is larger than " + std::to_string(limit) +
-                        " bytes");
+      throw StreamError("File \"" + path + "\" is larger than " + std::to_string(limit) + " bytes");
     }
     data.insert(data.end(), chunk, chunk + n);
   }
