@@ -357,7 +357,8 @@ void decodeImageData(ByteSource& source, std::uint8_t* pixels, int width, int he
   if (codeSize > kMaxCodeSize) throw GIFException("LZW code size out of range");
   const std::size_t total = std::size_t(width) * std::size_t(height);
   auto decoder = std::make_unique<LzwDecoder>(source, codeSize, warn);
-  if (interlaced && height > 1) {
+  // Rows of no pixels (a 0-wide logical screen) have nothing to reorder.
+  if (interlaced && height > 1 && total > 0) {
     std::vector<std::uint8_t> linear(total, 0);
     decoder->fill(linear.data(), total);
     deinterlace(linear.data(), pixels, width, height);

@@ -225,9 +225,7 @@ void TGraphic::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TGIFImage::TGIFImage() : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {
-  header_.Prepare();
-}
+TGIFImage::TGIFImage() : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {}
 
 TGIFImage::~TGIFImage() {
   StopDraw();

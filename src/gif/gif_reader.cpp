@@ -121,8 +121,9 @@ void TGIFSubImage::LoadFromStream(Stream& stream) {
   ImageDescriptor.PackedFields = d[9];
   TGIFImage* owner = Image();
   if (ImageDescriptor.Width == 0 || ImageDescriptor.Height == 0) {
-    ImageDescriptor.Width = owner->Header().LogicalScreenWidth;
-    ImageDescriptor.Height = owner->Header().LogicalScreenHeight;
+    // An image of its own (no owner) has no logical screen to take; it stays empty.
+    ImageDescriptor.Width = owner ? owner->Header().LogicalScreenWidth : 0;
+    ImageDescriptor.Height = owner ? owner->Header().LogicalScreenHeight : 0;
     Warning(TGIFSeverity::Warning, "Image exceeds Logical Screen size");
   }
   if (ImageDescriptor.PackedFields & kIdLocalColorTable) {
@@ -135,7 +136,7 @@ void TGIFSubImage::LoadFromStream(Stream& stream) {
                        std::to_string(Height()) + " pixels exceed the limit of " +
                        std::to_string(kMaxImagePixels >> 20) + " megapixels");
   }
-  owner->ChargeLoad(pixels);
+  if (owner) owner->ChargeLoad(pixels);
   NewImage();
   if (dataSize_ > 0) std::fill(data_.get(), data_.get() + dataSize_, std::uint8_t(0));
 

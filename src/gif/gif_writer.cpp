@@ -89,7 +89,7 @@ void TGIFSubImage::SaveToStream(Stream& stream) {
   if (Empty()) return;
   Prepare();
   std::uint8_t id[10];
-  id[0] = ImageDescriptor.Separator;
+  id[0] = kImageSeparator;  // whatever byte a damaged file had there
   put16(id + 1, ImageDescriptor.Left);
   put16(id + 3, ImageDescriptor.Top);
   put16(id + 5, ImageDescriptor.Width);

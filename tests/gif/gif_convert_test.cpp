@@ -222,6 +222,7 @@ TEST(GifColorMap, OptimizeSortsByUseAndRemapsPixels) {
 
 TEST(GifConvert, ClearKeepsPositionAndDropsTheRest) {
   TGIFImage gif;
+  EXPECT_EQ(gif.Header().PackedFields, 0);  // a new header is all zero; Clear recomputes it
   gif.Header().BackgroundColorIndex = 3;
   gif.Assign(testing::devicePicture(4, 4, {kBlack, kWhite}, [](int x, int) { return x & 1; }));
   TGIFSubImage& image = *gif.Images().SubImages(0);

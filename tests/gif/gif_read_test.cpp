@@ -322,6 +322,17 @@ TEST(GifRead, WarningsAndWhatFollows) {
     EXPECT_EQ(pixelsOf(s), ByteVec(12, 3));
   }
   {
+    SCOPED_TRACE("a logical screen 0 wide: an interlaced image of 0 x 5 has no pixels");
+    ByteVec file = header(0, 5) + descriptor(0, 0, 0, 0, 0x40) + ByteVec{2, 2, 0x44, 0x01, 0};
+    TGIFImage gif;
+    const Loaded l = loadBytes(gif, file + kTrailer);
+    EXPECT_EQ(l.error, "");
+    EXPECT_EQ(l.warnings, std::vector<std::string>{"Image exceeds Logical Screen size"});
+    ASSERT_EQ(gif.Images().Count(), 1);
+    EXPECT_EQ(gif.Images().SubImages(0)->Height(), 5);
+    EXPECT_TRUE(gif.Images().SubImages(0)->Empty());
+  }
+  {
     SCOPED_TRACE("a sub-block longer than the file: shortened, the pixels after it stay 0");
     ByteVec file = fixture("truncated.gif");
     TGIFImage gif;

@@ -160,7 +160,11 @@ TEST(GifWriter, InterlaceFlagSurvivesOnlyWithoutALocalTable) {
   gif.Assign(picture(4, 4, 2));
   TGIFSubImage* image = gif.Images().SubImages(0);
   image->ImageDescriptor.PackedFields = 0x40 | 0x18 | 0x27;
-  EXPECT_EQ(saveToBytes(gif)[22], 0x80);
+  // A separator byte kept from a damaged file is not written back: the descriptor starts 0x2C.
+  image->ImageDescriptor.Separator = 0x55;
+  const Bytes withTable = saveToBytes(gif);
+  EXPECT_EQ(withTable[13], 0x2C);
+  EXPECT_EQ(withTable[22], 0x80);
   EXPECT_FALSE(image->Interlaced());
 
   // Global table only: interlace and reserved bits stay, the table bits are cleared.
