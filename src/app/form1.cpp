@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +60,21 @@ Qt::WindowFlags windowFlagsFor(bool bordered) {
          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 }
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+
+// The slow-down field holds 0 to 10000, but while it is being edited it also keeps a typed
+// negative number: a playback started from the keyboard then runs without any delay. Leaving
+// the field brings back its last value in range.
+class SlowDownField : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override {
+    static const QRegularExpression negative(QStringLiteral("^-[0-9]{0,5}$"));
+    if (negative.match(input).hasMatch()) return QValidator::Intermediate;
+    return QSpinBox::validate(input, pos);
+  }
+};
 
 }  // namespace
 
@@ -245,7 +261,7 @@ void TForm1::buildControls() {
   BitBtn1 = addButton("BitBtn1", "Font ", 16, 224, ButtonIcon::Font, &TForm1::BitBtn1Click);
   BitBtn4 = addButton("BitBtn4", "Print", 16, 256, ButtonIcon::Print, &TForm1::BitBtn4Click);
   BitBtn4->setEnabled(false);
-  SpinEdit1 = new QSpinBox(Panel1);
+  SpinEdit1 = new SlowDownField(Panel1);
   SpinEdit1->setObjectName("SpinEdit1");
   SpinEdit1->setRange(0, 10000);
   SpinEdit1->setValue(0);
@@ -584,16 +600,22 @@ void TForm1::previewCommand() {
   QString ansi = base + ".ans";
   if (!QFileInfo(ansi).isFile()) {
     // Names on Linux are case-sensitive; a DOS art file's extension is often written "ANS".
+    // The name is compared as it stands: a name filter would take "[", "*" and "?" as patterns.
     const QFileInfo info(ansi);
-    const QStringList matches =
-        QDir(info.absolutePath())
-            .entryList({info.fileName()}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    if (matches.isEmpty()) {
+    const QDir folder(info.absolutePath());
+    QString match;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+      if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) {
+        match = name;
+        break;
+      }
+    }
+    if (match.isEmpty()) {
       dialogs_->beep();
       message(kFileNotFoundPrefix + ansi);
       return;
     }
-    ansi = QDir(info.absolutePath()).filePath(matches.front());
+    ansi = folder.filePath(match);
   }
   chooseAnsiFile(ansi);
 }

@@ -218,6 +218,28 @@ class WindowTest : public QObject {
     QCOMPARE(w.dialogs->beeps, 2);
   }
 
+  void negativeSlowDownTypedBeforeAKeyboardPlay() {
+    // While the field is edited it keeps a typed negative number, which plays without delay;
+    // once the field is left it holds 0 to 10000 again.
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    TForm1& f = *w.form;
+    w.open(art);
+    f.SpinEdit1->setFocus();
+    f.SpinEdit1->selectAll();
+    w.type('-');
+    w.type('3');
+    QCOMPARE(f.SpinEdit1->text(), QString("-3"));
+    w.type('v');
+    QVERIFY(f.Label4->text().startsWith("CHR: "));
+    QCOMPARE(f.SpinEdit1->text(), QString("-3"));
+    f.Button1->setFocus();
+    QCOMPARE(f.SpinEdit1->text(), QString("0"));
+    QCOMPARE(f.SpinEdit1->value(), 0);
+  }
+
   void panelScrollBarsAndFullscreen() {
     Window w;
     TForm1& f = *w.form;
@@ -460,6 +482,18 @@ class WindowTest : public QObject {
     QVERIFY(f.BitBtn5->isEnabled());
     QCOMPARE(f.pictureDialogFolder(), dir.path());
     QCOMPARE(f.openDialogFolder(), dir.path());
+
+    // The ANSI file's name is matched ignoring case only, never as a wildcard pattern.
+    QVERIFY(writeFile(dir.filePath("low.gif"), "GIF89a"));
+    QVERIFY(writeFile(dir.filePath("LOW.ANS"), onePageArt()));
+    QVERIFY(writeFile(dir.filePath("w[1].gif"), "GIF89a"));
+    QVERIFY(writeFile(dir.filePath("w1.ans"), onePageArt()));
+    w.dialogs->openPictureAnswers = {dir.filePath("low.gif"), dir.filePath("w[1].gif")};
+    f.BitBtn6Click();
+    QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
+    f.BitBtn6Click();
+    QCOMPARE(w.dialogs->messages.back(), "File not found: " + dir.filePath("w[1].ans"));
+    QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
   }
 
   void fontCommandWithABitmapFont() {
