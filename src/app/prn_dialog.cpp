@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <exception>
 
@@ -165,6 +166,8 @@ TPrn::TPrn(QWidget* parent) : QDialog(parent) {
   QWidget* order[] = {Edit1,   Edit2,   ComboBox1, ComboBox2, Edit3,   Edit4,
                       Button1, Button2, Button3,   CheckBox2, Button5, CheckBox1};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // The dialog opens on the first control of that order that takes the focus.
+  ComboBox1->setFocus();
 
   model_ = std::make_unique<print::PrintSizeModel>(Size{}, QLocale().decimalPoint().toStdString());
 
@@ -213,6 +216,14 @@ TPrn::~TPrn() {
   Edit3->removeEventFilter(this);
   Edit4->removeEventFilter(this);
   for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
+
+void TPrn::setVisible(bool visible) {
+  if (visible && !testAttribute(Qt::WA_Moved)) {
+    const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
+    if (s) move(s->availableGeometry().center() - rect().center());
+  }
+  QDialog::setVisible(visible);
 }
 
 void TPrn::setPicture(const Bitmap& picture) {

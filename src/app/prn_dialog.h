@@ -44,6 +44,9 @@ class TPrn : public QDialog {
 
   const print::PrintSizeModel& model() const { return *model_; }
 
+  // Opens in the middle of the screen, not over the main window.
+  void setVisible(bool visible) override;
+
   // The controls, named as the form names them.
   QFrame* Panel1;
   QLabel* Image;

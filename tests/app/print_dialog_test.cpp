@@ -39,6 +39,17 @@ class PrintDialogTest : public QObject {
     return dialog;
   }
 
+  // The control that has the focus (an editable list focuses its line edit).
+  static QWidget* focusedControl() {
+    QWidget* focus = QApplication::focusWidget();
+    while (focus && !focus->objectName().startsWith(QLatin1String("C")) &&
+           !focus->objectName().startsWith(QLatin1String("E")) &&
+           !focus->objectName().startsWith(QLatin1String("B"))) {
+      focus = focus->parentWidget();
+    }
+    return focus;
+  }
+
   static void typeInto(QLineEdit* edit, const QString& text) {
     edit->setFocus(Qt::MouseFocusReason);
     edit->selectAll();
@@ -88,22 +99,15 @@ class PrintDialogTest : public QObject {
       QCOMPARE(list->count(), 4);
       QCOMPARE(list->itemText(3), QStringLiteral("1440"));
     }
-    // Tab order over the enabled controls.
+    // Tab order over the enabled controls, starting where the dialog opens: the first of them.
     QWidget* expected[] = {dialog->ComboBox1, dialog->ComboBox2, dialog->Edit3,
                            dialog->Edit4,     dialog->Button1,   dialog->Button2,
                            dialog->Button3,   dialog->CheckBox2, dialog->Button5,
                            dialog->CheckBox1, dialog->ComboBox1};
-    dialog->ComboBox1->setFocus(Qt::TabFocusReason);
+    QCOMPARE(focusedControl(), expected[0]);
     for (std::size_t i = 1; i < std::size(expected); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QWidget* focus = QApplication::focusWidget();
-      // An editable list focuses its line edit.
-      while (focus && !focus->objectName().startsWith(QLatin1String("C")) &&
-             !focus->objectName().startsWith(QLatin1String("E")) &&
-             !focus->objectName().startsWith(QLatin1String("B"))) {
-        focus = focus->parentWidget();
-      }
-      QCOMPARE(focus, expected[i]);
+      QCOMPARE(focusedControl(), expected[i]);
     }
   }
 
@@ -190,10 +194,17 @@ class PrintDialogTest : public QObject {
     picture.fill(rgb(255, 0, 0));
     TDruckDlgbox box;
     box.pic = &picture;
+    // The main window sits in the top-left corner during a playback; the dialog still opens in
+    // the middle of the screen.
+    QWidget owner;
+    owner.setGeometry(0, 0, 200, 150);
+    owner.show();
     bool closedByPrint = false;
+    QPoint offCentre;
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<TPrn*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
+      offCentre = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
       QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
       dialog->Button1->click();  // cancelled: nothing printed, still open
       QVERIFY(dialog->isVisible());
@@ -202,8 +213,10 @@ class PrintDialogTest : public QObject {
       dialog->Button1->click();
       closedByPrint = !dialog->isVisible();
     });
-    box.Execute();
+    box.Execute(&owner);
     QVERIFY(closedByPrint);
+    QVERIFY2(offCentre.manhattanLength() <= 16,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
     QCOMPARE(asked, 2);
     QVERIFY(errors_.isEmpty());
     QFile file(pdf);
