@@ -150,6 +150,7 @@ int runPlay(const Args& args) {
   }
   std::error_code ec;
   if (!std::filesystem::exists(o.file, ec)) {
+    host.beep();
     std::fputs("File not found.\n", stderr);
     return 1;
   }

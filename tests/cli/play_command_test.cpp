@@ -117,7 +117,7 @@ TEST_F(PlayCommand, FailuresAndBadArguments) {
 
   r = play((dir_ / "missing.ans").string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "File not found.\n");
+  EXPECT_EQ(r.err, "beep\nFile not found.\n");  // as the Play command: a beep, then the box
 
   r = play(fixture("mode_box.ans") + " --font tiny --cell 5000x5000");
   EXPECT_EQ(r.status, 1);  // too large for memory: the failure path, no crash
