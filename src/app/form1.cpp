@@ -699,6 +699,8 @@ void TForm1::printCommand() {
 }
 
 void TForm1::fontCommand() {
+  engine_->setProbeCaption('A');
+  Label2->update();
   const auto chosen = dialogs_->chooseFont(fontChoice_);
   if (!chosen) return;
   applyFont(*chosen, makeGlyphPainter(*chosen));

@@ -78,6 +78,11 @@ void Engine::probeChanged() {
   probeImageStale_ = true;
 }
 
+void Engine::setProbeCaption(std::uint8_t byte) {
+  probe_.caption = byte;
+  probeChanged();
+}
+
 void Engine::chooseFile(const std::string& path) {
   state_.AnsiFileName = path;
   state_.CursorCol = 0;

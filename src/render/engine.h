@@ -157,6 +157,9 @@ class Engine {
   void reset();
   // The Print command's round trip replaces the page picture by the bitmap read back.
   void replacePagePicture(Bitmap picture);
+  // The probe shows `byte` in the current attributes (the Font command shows "A" while its
+  // dialog is open).
+  void setProbeCaption(std::uint8_t byte);
 
   // --- what the window reads -----------------------------------------------------------------
   const RenderState& state() const { return state_; }

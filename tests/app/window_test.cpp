@@ -508,10 +508,12 @@ class WindowTest : public QObject {
     f.BitBtn5Click();
     QVERIFY(f.BitBtn3->isEnabled());
 
-    // Cancelled: nothing changes, not even Save and Print.
+    // Cancelled: nothing changes, not even Save and Print; the probe shows the "A" that the
+    // dialog measures.
     w.type('d');
     QCOMPARE(w.state().CellWidthPx, 3);
     QVERIFY(f.BitBtn3->isEnabled());
+    QCOMPARE(int(f.engine().probe().caption), int('A'));
 
     FontChoice nine;
     nine.bitmapPath = fontPath;
