@@ -14,12 +14,13 @@ using namespace tapestra::app;
 
 // Sanitizer builds only: this toolchain's LeakSanitizer crashes while scanning the dynamic TLS
 // of the printing plugins that QPrinter loads. Skip TLS as a root; what CUPS and GLib then seem
-// to leak is their per-thread state, which lives in TLS.
+// to leak is their per-thread state, which lives in TLS, as does the dynamic loader's record of
+// the plugins it loaded.
 extern "C" const char* __lsan_default_options() {
   return "use_tls=0";
 }
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libcups.so\nleak:libglib-2.0.so\n";
+  return "leak:libcups.so\nleak:libglib-2.0.so\nleak:ld-linux-x86-64.so\n";
 }
 
 class PrintDialogTest : public QObject {
