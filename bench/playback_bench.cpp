@@ -16,36 +16,11 @@
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
 #include "render/engine.h"
+#include "render/quiet_host.h"
 
 using namespace tapestra;
 
 namespace {
-
-class QuietHost : public render::EngineHost {
- public:
-  bool playSave() const override { return false; }
-  bool stopAtNewPage() const override { return false; }
-  std::string slowDownText() const override { return "-1"; }
-  std::string pageFileBase() const override { return {}; }
-  void setLabelText(render::Label, const std::string&) override {}
-  void refreshLabel(render::Label) override {}
-  void setSaveAndPrintEnabled(bool) override {}
-  void showMessage(const std::string&) override {
-    if (engine) engine->activate();
-  }
-  void showContinueBox(const std::string&) override {
-    if (engine) engine->activate();
-  }
-  void beep() override {}
-  void refreshWindow() override {}
-  void refreshPageImage() override {}
-  void refreshProbe() override {}
-  void refreshView() override {}
-  void hideScrollBars() override {}
-  void slowDown(int) override {}
-  void writePageFile(const Bitmap&, const std::string&) override {}
-  render::Engine* engine = nullptr;
-};
 
 // Cells the bytes draw: every byte outside escape sequences except CR and LF.
 long long drawnCells(const std::vector<std::uint8_t>& bytes) {
@@ -97,7 +72,7 @@ std::vector<std::uint8_t> synthetic(std::size_t size) {
 
 void run(const char* name, const std::vector<std::uint8_t>& bytes,
          std::shared_ptr<const GlyphPainter> painter) {
-  QuietHost host;
+  render::QuietHost host;
   render::Engine engine(host, painter);
   host.engine = &engine;
   engine.chooseFile("memory");

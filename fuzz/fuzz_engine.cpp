@@ -11,33 +11,11 @@
 #include "platform/stream.h"
 #include "platform/tiny_font.h"
 #include "render/engine.h"
+#include "render/quiet_host.h"
 
 using namespace tapestra;
 
 namespace {
-
-class Host : public render::EngineHost {
- public:
-  bool stop = false;
-  render::Engine* engine = nullptr;
-  bool playSave() const override { return false; }
-  bool stopAtNewPage() const override { return stop; }
-  std::string slowDownText() const override { return "-1"; }
-  std::string pageFileBase() const override { return {}; }
-  void setLabelText(render::Label, const std::string&) override {}
-  void refreshLabel(render::Label) override {}
-  void setSaveAndPrintEnabled(bool) override {}
-  void showMessage(const std::string&) override { engine->activate(); }
-  void showContinueBox(const std::string&) override { engine->activate(); }
-  void beep() override {}
-  void refreshWindow() override {}
-  void refreshPageImage() override {}
-  void refreshProbe() override {}
-  void refreshView() override {}
-  void hideScrollBars() override {}
-  void slowDown(int) override {}
-  void writePageFile(const Bitmap&, const std::string&) override {}
-};
 
 struct Result {
   Bitmap view, page;
@@ -45,13 +23,13 @@ struct Result {
 
 Result play(const std::uint8_t* data, std::size_t size, bool reference) {
   static const auto painter = std::make_shared<BitmapFontPainter>(tinyFont());
-  Host host;
+  render::QuietHost host;
   render::Engine engine(host, painter, render::EngineOptions{reference});
   host.engine = &engine;
   engine.chooseFile("memory");
   const unsigned w = data[0] & 7, h = data[0] >> 4;
   if (w > 0 && h > 0) engine.set(int(w), int(h));
-  host.stop = data[1] & 1;
+  host.stopAtEachPage = data[1] & 1;
   engine.fitViewToPageImage();
   MemoryStream in(std::vector<std::uint8_t>(data + 2, data + size));
   engine.Convert(in);

@@ -3,55 +3,22 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "cli/cli_runner.h"
 #include "platform/bmp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class GifCommands : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("tapestra_gifcli_") + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Result run(const std::string& args) {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string cmd =
-        std::string(TAPESTRA_CLI) + " " + args + " >" + out.string() + " 2>" + err.string();
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
-  fs::path dir_;
-};
+using tapestra::testing::CliResult;
+using GifCommands = tapestra::testing::CliTest;
 
 std::string ansiFixture(const char* name) {
-  return std::string(TAPESTRA_TEST_DATA) + "/ansi/" + name;
+  return tapestra::testing::fixture(std::string("ansi/") + name);
 }
 
 // Every pixel of the GIF, decoded by giflib, against the BMP picture.
@@ -83,8 +50,8 @@ TEST_F(GifCommands, SavedGifHoldsThePixelsOfThePicture) {
   for (const std::string& font : fonts) {
     SCOPED_TRACE(font);
     const fs::path bmp = dir_ / "page.bmp", gif = dir_ / "page.gif";
-    const Result r = run("play " + ansiFixture("two_pages.ans") + " --font " + font + " --bmp " +
-                         bmp.string() + " --save " + gif.string());
+    const CliResult r = run("play " + ansiFixture("two_pages.ans") + " --font " + font + " --bmp " +
+                            bmp.string() + " --save " + gif.string());
     ASSERT_EQ(r.status, 0) << r.err;
     const tapestra::Bitmap picture = tapestra::readBmpFile(bmp.string());
     expectSamePixels(gif, picture);
@@ -106,7 +73,7 @@ TEST_F(GifCommands, InfoDescribesTheTreeAndReportsErrors) {
   ASSERT_EQ(
       run("play " + ansiFixture("two_pages.ans") + " --font tiny --save " + gif.string()).status,
       0);
-  Result r = run("gif-info " + gif.string());
+  CliResult r = run("gif-info " + gif.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("size 240x150\nimages 1\nversion 87a\nimage 0: 240x150 at 0,0", 0), 0u)
       << r.out;

@@ -3,53 +3,25 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "cli/cli_runner.h"
 #include "platform/bmp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using tapestra::testing::CliResult;
 
 std::string fixture(const char* name) {
-  return std::string(TAPESTRA_TEST_DATA) + "/ansi/" + name;
+  return tapestra::testing::fixture(std::string("ansi/") + name);
 }
 
-class PlayCommand : public ::testing::Test {
+class PlayCommand : public tapestra::testing::CliTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           (std::string("tapestra_play_") + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  Result play(const std::string& args) {
-    const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string cmd =
-        std::string(TAPESTRA_CLI) + " play " + args + " >" + out.string() + " 2>" + err.string();
-    const int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
-  fs::path dir_;
+  CliResult play(const std::string& args) { return run("play " + args); }
 };
 
 tapestra::Size gifSize(const fs::path& p) {
@@ -64,7 +36,7 @@ tapestra::Size gifSize(const fs::path& p) {
 
 TEST_F(PlayCommand, PlaysTwoPagesWithStatisticsAndFiles) {
   const fs::path bmp = dir_ / "out.bmp", base = dir_ / "pg";
-  const Result r =
+  const CliResult r =
       play(fixture("two_pages.ans") + " --font tiny --bmp " + bmp.string() + " --play-save " +
            base.string() + ".gif --stop-at-new-page --save " + (dir_ / "final").string());
   EXPECT_EQ(r.status, 0) << r.err;
@@ -82,14 +54,14 @@ TEST_F(PlayCommand, DefaultFontGivesTheClassicPage) {
       !fs::exists("/usr/share/consolefonts/default8x16.psf"))
     GTEST_SKIP() << "console font default8x16 is not installed";
   const fs::path bmp = dir_ / "out.bmp";
-  const Result r = play(fixture("two_pages.ans") + " --bmp " + bmp.string());
+  const CliResult r = play(fixture("two_pages.ans") + " --bmp " + bmp.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(tapestra::readBmpFile(bmp.string()).size(), (tapestra::Size{640, 400}));
 }
 
 TEST_F(PlayCommand, ABoxBringsTheCellBackAsInTheWindow) {
   const fs::path bmp = dir_ / "out.bmp";
-  const Result r =
+  const CliResult r =
       play(fixture("mode_box.ans") + " --font tiny --cell 10x20 --bmp " + bmp.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Change Screen mode not possible\n");
@@ -105,7 +77,7 @@ TEST_F(PlayCommand, ABoxBringsTheCellBackAsInTheWindow) {
 }
 
 TEST_F(PlayCommand, FailuresAndBadArguments) {
-  Result r = play(fixture("truncated.ans") + " --font tiny");
+  CliResult r = play(fixture("truncated.ans") + " --font tiny");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "beep\n Could not complete request.\n");
