@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <exception>
 
 #include "app/bitmap_image.h"
 
@@ -14,9 +15,15 @@ PictureWidget::PictureWidget(Source source, QWidget* parent)
 
 void PictureWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  const Bitmap* bitmap = source_ ? source_() : nullptr;
-  // Only the exposed part is converted: a page picture can be large.
-  const QImage image = bitmap ? toImage(*bitmap, event->rect()) : QImage();
+  // Only the exposed part is converted: a page picture can be large. A picture that cannot be
+  // made (no memory for it) shows black; an exception must not leave a paint event.
+  QImage image;
+  try {
+    const Bitmap* bitmap = source_ ? source_() : nullptr;
+    if (bitmap) image = toImage(*bitmap, event->rect());
+  } catch (const std::exception&) {
+    image = QImage();
+  }
   painter.fillRect(event->rect(), Qt::black);
   if (!image.isNull()) painter.drawImage(event->rect().topLeft(), image);
 }
