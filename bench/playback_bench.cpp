@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -70,14 +72,39 @@ std::vector<std::uint8_t> synthetic(std::size_t size) {
   return out;
 }
 
+// A field of /proc/self/status in MB (VmRSS: resident now, VmHWM: the peak since the last
+// reset); -1 where the system does not tell.
+double statusMb(const char* field) {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  double mb = -1;
+  const std::size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') mb = std::atof(line + n + 1) / 1024.0;
+  }
+  std::fclose(f);
+  return mb;
+}
+
+// Starts a new peak: the peak resident size then counts from now.
+void resetPeak() {
+  if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 void run(const char* name, const std::vector<std::uint8_t>& bytes,
          std::shared_ptr<const GlyphPainter> painter) {
+  MemoryStream in(bytes);
+  resetPeak();
+  const double before = statusMb("VmRSS");
   render::QuietHost host;
   render::Engine engine(host, painter);
   host.engine = &engine;
   engine.chooseFile("memory");
   engine.fitViewToPageImage();
-  MemoryStream in(bytes);
   const auto t0 = std::chrono::steady_clock::now();
   engine.Convert(in);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -85,6 +112,11 @@ void run(const char* name, const std::vector<std::uint8_t>& bytes,
   std::printf("%-10s %8.2f MB  %7.3f s  %8.1f MB/s  %7.2f M cells/s  pages %d%s\n", name, mb, s,
               mb / s, double(drawnCells(bytes)) / s / 1e6, engine.state().PageCount,
               engine.lastPlaybackFailed() ? "  (ended on the failure path)" : "");
+  const double peak = statusMb("VmHWM");
+  if (before >= 0 && peak >= 0) {
+    std::printf("%-10s memory while playing: +%.1f MB over the %.1f MB resident before\n", "",
+                peak - before, before);
+  }
 }
 
 }  // namespace
@@ -130,10 +162,14 @@ int main(int argc, char** argv) {
   } else {
     std::printf("corpus: not found, skipped\n");
   }
+  // The same art at a tenth of the length: the memory a playback needs must not follow it.
+  run("synthetic", synthetic(std::size_t(syntheticMb * 1e5)), painter);
   run("synthetic", synthetic(std::size_t(syntheticMb * 1e6)), painter);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak memory %.1f MB (ru_maxrss, inputs included)\n", usage.ru_maxrss / 1024.0);
+  std::printf(
+      "peak memory of the process since the last playback began %.1f MB (inputs included)\n",
+      usage.ru_maxrss / 1024.0);
   return 0;
 }
