@@ -699,9 +699,17 @@ void TForm1::printCommand() {
 }
 
 void TForm1::fontCommand() {
+  // The dialog starts from the probe's font as it is now: a playback leaves it bold, in the
+  // colour of the last foreground.
+  FontChoice current = fontChoice_;
+  const render::GlyphProbe& probe = engine_->probe();
+  current.bold = probe.style == FontStyle::Bold;
+  current.underline = probe.style == FontStyle::Underline;
+  current.color =
+      QColor(redOf(probe.foreground), greenOf(probe.foreground), blueOf(probe.foreground));
   engine_->setProbeCaption('A');
   Label2->update();
-  const auto chosen = dialogs_->chooseFont(fontChoice_);
+  const auto chosen = dialogs_->chooseFont(current);
   if (!chosen) return;
   applyFont(*chosen, makeGlyphPainter(*chosen));
 }

@@ -514,6 +514,9 @@ class WindowTest : public QObject {
     QCOMPARE(w.state().CellWidthPx, 3);
     QVERIFY(f.BitBtn3->isEnabled());
     QCOMPARE(int(f.engine().probe().caption), int('A'));
+    // The dialog started from the probe's font as the playback left it: bold, bright magenta.
+    QVERIFY(w.dialogs->fontCalls.back().bold);
+    QCOMPARE(w.dialogs->fontCalls.back().color, QColor(255, 80, 255));
 
     FontChoice nine;
     nine.bitmapPath = fontPath;
