@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "gif/gif_image.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
@@ -54,6 +55,47 @@ TEST(Corpus, EveryFilePlays) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak memory in KiB";
+}
+
+// The last page of every file, written as a GIF and read back by our reader, draws exactly
+// the colours of the page picture.
+TEST(Corpus, LastPagesSurviveTheGifRoundTrip) {
+  const fs::path dir = TAPESTRA_CORPUS;
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
+  auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
+  int checked = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.ends_with(".md") || name.ends_with(".tsv")) continue;
+    FakeHost host;
+    host.playSaveOn = false;
+    Engine engine(host, painter);
+    host.engine = &engine;
+    engine.chooseFile(entry.path().string());
+    engine.fitViewToPageImage();
+    engine.Convert();
+    const Bitmap& page = engine.pagePicture();
+
+    MemoryStream file;
+    {
+      gif::TGIFImage image;
+      image.Assign(page);
+      image.SaveToStream(file);
+    }
+    file.seek(0);
+    gif::TGIFImage back;
+    back.LoadFromStream(file);
+    ASSERT_EQ(back.Width(), page.width()) << name;
+    ASSERT_EQ(back.Height(), page.height()) << name;
+    Bitmap drawn(page.width(), page.height());
+    back.Draw(drawn, Rect{0, 0, page.width(), page.height()});
+    int mismatches = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) mismatches += drawn.pixel(x, y) != page.pixel(x, y);
+    EXPECT_EQ(mismatches, 0) << name;
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 }  // namespace
