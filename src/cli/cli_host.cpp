@@ -23,8 +23,8 @@ void CliHost::showMessage(const std::string& text) {
 }
 
 void CliHost::showContinueBox(const std::string& text) {
-  std::fprintf(stderr, "%s\n", text.c_str());
-  activate();
+  // Answered Yes at once, as a message box is answered OK.
+  showMessage(text);
 }
 
 void CliHost::beep() {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/size_arg.h"
 #include "gif/gif_image.h"
 #include "platform/bmp.h"
-#include "platform/str_to_int.h"
 
 namespace tapestra::cli {
 
@@ -69,15 +69,6 @@ std::string extensionText(const gif::TGIFExtension& e) {
   return "extension";
 }
 
-// "WxH" with sides 1..16384.
-std::optional<Size> parseSize(const std::string& text) {
-  const std::size_t x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  const auto w = strToInt(text.substr(0, x)), h = strToInt(text.substr(x + 1));
-  if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return std::nullopt;
-  return Size{*w, *h};
-}
-
 }  // namespace
 
 int runGifInfo(const Args& args) {
@@ -120,7 +111,7 @@ int runGifDraw(const Args& args) {
   std::optional<Size> size;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--size") {
-      if (i + 1 >= args.size() || !(size = parseSize(args[i + 1]))) {
+      if (i + 1 >= args.size() || !(size = parseSize(args[i + 1], 16384))) {
         std::fprintf(stderr, "tapestra-cli: --size wants WxH with sides 1..16384\n");
         return 2;
       }

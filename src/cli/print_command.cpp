@@ -9,11 +9,11 @@
 
 #include "cli/cli_host.h"
 #include "cli/commands.h"
+#include "cli/size_arg.h"
 #include "platform/bitmap.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/float_text.h"
 #include "platform/font_lookup.h"
-#include "platform/str_to_int.h"
 #include "print/pdf_print_device.h"
 #include "print/print_job.h"
 #include "print/print_size_model.h"
@@ -46,15 +46,8 @@ int badArguments(const std::string& message) {
   return 2;
 }
 
-// "WxH" with both sides 1..5000 (the range of the window's cell-size controls).
-std::optional<Size> parseSize(const std::string& text) {
-  const auto x = text.find('x');
-  if (x == std::string::npos) return std::nullopt;
-  const auto w = strToInt(text.substr(0, x));
-  const auto h = strToInt(text.substr(x + 1));
-  if (!w || !h || *w < 1 || *h < 1 || *w > 5000 || *h > 5000) return std::nullopt;
-  return Size{*w, *h};
-}
+// The range of the window's cell-size controls.
+constexpr int kMaxSide = 5000;
 
 // Returns the status 2 message when the arguments are bad, nothing when they are fine.
 std::optional<std::string> parseArgs(const Args& args, PrintArgs& out) {
@@ -85,10 +78,10 @@ std::optional<std::string> parseArgs(const Args& args, PrintArgs& out) {
           return "--paper is A4 or Letter, not \"" + *v + "\"";
         }
       } else if (a == "--test-picture") {
-        out.testPicture = parseSize(*v);
+        out.testPicture = parseSize(*v, kMaxSide);
         if (!out.testPicture) return "--test-picture needs WxH";
       } else if (a == "--cell") {
-        out.cell = parseSize(*v);
+        out.cell = parseSize(*v, kMaxSide);
         if (!out.cell) return "--cell needs WxH with sides 1..5000, not \"" + *v + "\"";
       } else {
         out.font = *v;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "platform/halftone.h"
@@ -127,22 +126,10 @@ void Bitmap::setPixel(int x, int y, Color c) {
     }
     case PixelFormat::Bits1:
     case PixelFormat::Bits4:
-    case PixelFormat::Bits8: {
+    case PixelFormat::Bits8:
       // Nearest entry of the bitmap's own palette.
-      unsigned best = 0;
-      long bestDistance = std::numeric_limits<long>::max();
-      for (unsigned i = 0; i < palette_.size(); ++i) {
-        long dr = long(redOf(palette_[i])) - r, dg = long(greenOf(palette_[i])) - g,
-             db = long(blueOf(palette_[i])) - b;
-        long d = dr * dr + dg * dg + db * db;
-        if (d < bestDistance) {
-          bestDistance = d;
-          best = i;
-        }
-      }
-      setIndex(x, y, best);
+      setIndex(x, y, unsigned(nearestColorIndex(palette_, c)));
       return;
-    }
   }
 }
 
@@ -275,12 +262,9 @@ void copyRect(Bitmap& dst, Rect d, const Bitmap& src, Rect s) {
   // One-to-one copies between device bitmaps: whole rows, ordered so that a copy within one
   // bitmap never reads what it has already overwritten.
   if (device && dw == sw && dh == sh) {
-    int cx0 = x0, cx1 = x1, cy0 = y0, cy1 = y1;
     const int offX = s.left - d.left, offY = s.top - d.top;
-    cx0 = std::max(cx0, -offX);
-    cx1 = std::min(cx1, src.width() - offX);
-    cy0 = std::max(cy0, -offY);
-    cy1 = std::min(cy1, src.height() - offY);
+    const int cx0 = std::max(x0, -offX), cx1 = std::min(x1, src.width() - offX);
+    const int cy0 = std::max(y0, -offY), cy1 = std::min(y1, src.height() - offY);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const std::size_t bytes = std::size_t(cx1 - cx0) * sizeof(Color);
     if (&dst == &src && offY < 0) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/byte_order.h"
 #include "platform/cp437.h"
 #include "platform/stream.h"
 
@@ -13,14 +14,6 @@ namespace tapestra {
 namespace {
 
 constexpr std::uint32_t kNoGlyph = 0xFFFFFFFFu;
-
-std::uint32_t le16(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-}
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
 [[noreturn]] void fail(const std::string& name, const std::string& what) {
   throw FontError("Font \"" + name + "\": " + what);

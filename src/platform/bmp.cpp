@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/byte_order.h"
 
 namespace tapestra {
 
@@ -18,13 +19,6 @@ constexpr std::uint32_t kBiBitfields = 3;
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
 
-std::uint32_t le16(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8);
-}
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 std::int32_t sle32(const std::uint8_t* p) {
   return std::int32_t(le32(p));
 }
@@ -159,20 +153,33 @@ Header readHeader(Stream& in, std::int64_t fileSize) {
   return h;
 }
 
-PixelFormat formatOf(const Header& h, Channel (&channels)[3], bool& decode) {
-  decode = false;
-  switch (h.bits) {
+// The format of `bits` bits per pixel (15: 5-5-5, 16: 5-6-5); other values can only come from
+// a writer's caller, since the reader refuses them in the header.
+PixelFormat formatOfBits(int bits) {
+  switch (bits) {
     case 1:
       return PixelFormat::Bits1;
     case 4:
       return PixelFormat::Bits4;
     case 8:
       return PixelFormat::Bits8;
+    case 15:
+      return PixelFormat::Bits15;
+    case 16:
+      return PixelFormat::Bits16;
     case 24:
       return PixelFormat::Bits24;
+    case 32:
+      return PixelFormat::Bits32;
     default:
-      break;
+      throw BmpError("BMP files cannot be written with " + std::to_string(bits) +
+                     " bits per pixel");
   }
+}
+
+PixelFormat formatOf(const Header& h, Channel (&channels)[3], bool& decode) {
+  decode = false;
+  if (h.bits <= 8 || h.bits == 24) return formatOfBits(h.bits);
   if (h.compression == kBiRgb) return h.bits == 16 ? PixelFormat::Bits15 : PixelFormat::Bits32;
   for (int i = 0; i < 3; ++i) channels[i] = channelOf(h.masks[i], h.bits);
   const std::uint32_t* m = h.masks;
@@ -233,36 +240,6 @@ Bitmap readPixels(Stream& in, std::int64_t fileSize) {
     }
   }
   return picture;
-}
-
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
-}
-
-PixelFormat targetFormat(int bits) {
-  switch (bits) {
-    case 1:
-      return PixelFormat::Bits1;
-    case 4:
-      return PixelFormat::Bits4;
-    case 8:
-      return PixelFormat::Bits8;
-    case 15:
-      return PixelFormat::Bits15;
-    case 16:
-      return PixelFormat::Bits16;
-    case 24:
-      return PixelFormat::Bits24;
-    case 32:
-      return PixelFormat::Bits32;
-    default:
-      throw BmpError("BMP files cannot be written with " + std::to_string(bits) +
-                     " bits per pixel");
-  }
 }
 
 void writeConverted(const Bitmap& p, Stream& out) {
@@ -332,7 +309,7 @@ Bitmap readBmpFile(const std::string& path) {
 }
 
 void writeBmp(const Bitmap& picture, Stream& out, int bits) {
-  const PixelFormat target = targetFormat(bits);
+  const PixelFormat target = formatOfBits(bits);
   if (picture.empty()) throw BmpError("An empty picture cannot be written as a BMP file");
   if (picture.format() == target) {
     writeConverted(picture, out);
@@ -344,7 +321,7 @@ void writeBmp(const Bitmap& picture, Stream& out, int bits) {
 }
 
 void writeBmpFile(const Bitmap& picture, const std::string& path, int bits) {
-  targetFormat(bits);
+  formatOfBits(bits);
   AtomicFile file(path);
   writeBmp(picture, file.stream(), bits);
   file.commit();

@@ -23,6 +23,21 @@ const std::array<Color, 256>& halftonePalette() {
   return palette;
 }
 
+std::size_t nearestColorIndex(std::span<const Color> palette, Color c) {
+  std::size_t best = 0;
+  long bestDistance = -1;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const long dr = long(redOf(palette[i])) - redOf(c), dg = long(greenOf(palette[i])) - greenOf(c),
+               db = long(blueOf(palette[i])) - blueOf(c);
+    const long d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
 std::uint8_t nearestHalftoneIndex(Color c) {
   // The same colours come again and again; remember the last answer.
   thread_local Color lastColor = 0;
@@ -30,20 +45,8 @@ std::uint8_t nearestHalftoneIndex(Color c) {
   thread_local bool valid = false;
   c = colorOnly(c);
   if (valid && c == lastColor) return lastIndex;
-  const auto& p = halftonePalette();
-  int best = 0;
-  long bestDistance = -1;
-  for (int i = 0; i < 256; ++i) {
-    const long dr = long(redOf(p[i])) - redOf(c), dg = long(greenOf(p[i])) - greenOf(c),
-               db = long(blueOf(p[i])) - blueOf(c);
-    const long d = dr * dr + dg * dg + db * db;
-    if (bestDistance < 0 || d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
   lastColor = c;
-  lastIndex = std::uint8_t(best);
+  lastIndex = std::uint8_t(nearestColorIndex(halftonePalette(), c));
   valid = true;
   return lastIndex;
 }

@@ -3,7 +3,9 @@
 // to, and the nearest-colour mapping into it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/color.h"
 
@@ -13,7 +15,11 @@ namespace tapestra {
 // half-intensity colours (128) and light grey (192); 224..255: greys 2, 10, ..., 250.
 const std::array<Color, 256>& halftonePalette();
 
-// Index of the entry nearest to the colour (squared RGB distance; ties take the lower index).
+// Index of the palette entry nearest to the colour (squared RGB distance; ties take the lower
+// index); 0 for an empty palette.
+std::size_t nearestColorIndex(std::span<const Color> palette, Color c);
+
+// nearestColorIndex in the halftone palette.
 std::uint8_t nearestHalftoneIndex(Color c);
 
 }  // namespace tapestra

@@ -7,13 +7,12 @@
 namespace tapestra::render {
 
 void CellCache::render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe,
-                       Bitmap& out) {
+                       Bitmap& out, Rect cell) {
   if (scratchProbe.size() != probe.size || scratchProbe.format() != PixelFormat::Device)
     scratchProbe = Bitmap(probe.size.width, probe.size.height);
   if (probe.painter && !scratchProbe.empty())
     probe.painter->paint(scratchProbe, byte, probe.foreground, probe.background, probe.style);
-  copyRect(out, Rect{0, 0, out.width(), out.height()}, scratchProbe,
-           Rect{0, 0, probe.size.width, probe.size.height});
+  copyRect(out, cell, scratchProbe, Rect{0, 0, probe.size.width, probe.size.height});
 }
 
 void CellCache::clear() {
@@ -53,7 +52,7 @@ const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size ce
   Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
   if (!last_->ready[byte]) {
     if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
-    render(probe, byte, scratchProbe_, scratchCell_);
+    render(probe, byte, scratchProbe_, scratchCell_, Rect{0, 0, cell.width, cell.height});
     for (int y = 0; y < cell.height; ++y)
       std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
                   std::size_t(cell.width) * sizeof(Color));

@@ -27,8 +27,9 @@ class CellCache {
   // row, or nullptr when such cells are not cached.
   const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell);
 
-  // Paints the probe and shrinks it into `out` (cell sized), without the cache.
-  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe, Bitmap& out);
+  // Paints the probe and copies it with scaling onto `cell` of `out`, without the cache.
+  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe, Bitmap& out,
+                     Rect cell);
 
  private:
   struct Table {

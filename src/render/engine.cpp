@@ -11,16 +11,11 @@
 #include "render/cell_cache.h"
 #include "render/page_canvas.h"
 #include "render/scroll_view.h"
+#include "render/wrap_add.h"
 
 namespace tapestra::render {
 
 namespace {
-
-// The render state's counters are 32-bit values that wrap around, as on the original platform.
-std::int32_t wrapAdd(std::int32_t a, std::int64_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(b)));
-}
 
 int clampToInt(long long v) {
   return int(
@@ -31,6 +26,12 @@ template <int Width>
 void copyRows(Bitmap& pic, int x, int y0, int y1, const Color* src, int srcStride) {
   for (int y = y0; y < y1; ++y, src += srcStride)
     std::memcpy(pic.deviceRow(y) + x, src, Width * sizeof(Color));
+}
+
+// The probe's size for a painter (none: 0 x 0); a painter's negative sides count as 0.
+Size probeSizeOf(const GlyphPainter* painter) {
+  const Size s = painter ? painter->probeSize() : Size{};
+  return {std::max(s.width, 0), std::max(s.height, 0)};
 }
 
 // Number part of a page-file name: 001 .. 099, 100 .. 999, then 1000 and up.
@@ -49,10 +50,7 @@ Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter, En
       view_(std::make_unique<ScrollView>(*page_, options.referenceView)),
       cells_(std::make_unique<CellCache>()) {
   probe_.painter = std::move(painter);
-  if (probe_.painter) {
-    const Size s = probe_.painter->probeSize();
-    probe_.size = {std::max(s.width, 0), std::max(s.height, 0)};
-  }
+  probe_.size = probeSizeOf(probe_.painter.get());
   cellFromProbe();
   setPageImageSizeFromCell();
   view_->resize(pageImageSize_);
@@ -100,8 +98,7 @@ void Engine::fitViewToPageImage() {
 
 void Engine::setFont(std::shared_ptr<const GlyphPainter> painter) {
   probe_.painter = std::move(painter);
-  const Size s = probe_.painter ? probe_.painter->probeSize() : Size{};
-  probe_.size = {std::max(s.width, 0), std::max(s.height, 0)};
+  probe_.size = probeSizeOf(probe_.painter.get());
   probe_.caption = 'A';
   probeChanged();
   discardPage();
@@ -188,9 +185,7 @@ void Engine::ensurePage() {
 
 void Engine::discardPage() {
   view_->beforePageChange();
-  page_->exists = false;
-  page_->bitmap = Bitmap();
-  page_->dropMarks();
+  page_->discard();
 }
 
 void Engine::newBlackPage() {
@@ -205,9 +200,7 @@ void Engine::newBlackPage() {
     }
     return;
   }
-  page_->exists = false;
-  page_->bitmap = Bitmap();
-  page_->dropMarks();
+  page_->discard();
   ensurePage();
 }
 
@@ -252,12 +245,7 @@ void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
   if (!image) {
     // Paint the probe and copy it with scaling, as the window system does.
     page_->settle(cellRect);
-    if (scratchProbe_.size() != probe_.size)
-      scratchProbe_ = Bitmap(probe_.size.width, probe_.size.height);
-    if (probe_.painter)
-      probe_.painter->paint(scratchProbe_, byte, probe_.foreground, probe_.background,
-                            probe_.style);
-    copyRect(pic, cellRect, scratchProbe_, Rect{0, 0, probe_.size.width, probe_.size.height});
+    CellCache::render(probe_, byte, scratchProbe_, pic, cellRect);
     return;
   }
   if (page_->hasMarks()) {
@@ -296,13 +284,11 @@ void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
     blitCell(col, row, ' ');
 }
 
-// --- the playback
-// ----------------------------------------------------------------------------------
+// --- the playback --------------------------------------------------------------------------------
 
 int Engine::slowDownValue() {
   std::string text = host_.slowDownText();
-  if (text.size() != slowDownText_.size() ||
-      !std::equal(text.begin(), text.end(), slowDownText_.begin())) {
+  if (text != slowDownText_) {
     slowDownValue_ = strToInt(text).value_or(0);
     slowDownText_ = std::move(text);
   }
@@ -329,24 +315,25 @@ void Engine::startPlayback() {
 }
 
 void Engine::Convert() {
-  if (playing_) return;
-  playing_ = true;
-  try {
-    startPlayback();
-    FileStream file(state_.AnsiFileName, FileStream::Mode::Read);
-    play(file);
-  } catch (...) {
-    fail();
-  }
-  playing_ = false;
+  runPlayback(nullptr);
 }
 
 void Engine::Convert(Stream& input) {
+  runPlayback(&input);
+}
+
+void Engine::runPlayback(Stream* input) {
   if (playing_) return;
   playing_ = true;
   try {
     startPlayback();
-    play(input);
+    if (input) {
+      play(*input);
+    } else {
+      // Opened inside the playback: a file that cannot be read takes the failure path.
+      FileStream file(state_.AnsiFileName, FileStream::Mode::Read);
+      play(file);
+    }
   } catch (...) {
     fail();
   }

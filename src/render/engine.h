@@ -180,6 +180,8 @@ class Engine {
   Size viewSize() const;
 
  private:
+  // Convert from `input`, or from the file AnsiFileName when it is null.
+  void runPlayback(Stream* input);
   void startPlayback();
   void play(Stream& input);
   void pageOverflow();

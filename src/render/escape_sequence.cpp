@@ -7,15 +7,11 @@
 #include "render/byte_reader.h"
 #include "render/engine.h"
 #include "render/param_text.h"
+#include "render/wrap_add.h"
 
 namespace tapestra::render {
 
 namespace {
-
-std::int32_t wrapAdd(std::int32_t a, std::int64_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) +
-                                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(b)));
-}
 
 bool isFinal(int b) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == 13 || b == 27;
@@ -26,22 +22,22 @@ std::string_view parameterOf(const std::string& text) {
   return std::string_view(text).substr(0, text.size() - 1);
 }
 
-void brighten(Color& c) {
-  for (std::size_t i = 0; i < NormalColors.size(); ++i) {
-    if (colorOnly(c) == NormalColors[i]) {
-      c = BrightColors[i];
+// A colour of one table becomes the colour at its place in the other; others stay.
+void mapColour(Color& c, const std::array<Color, 8>& from, const std::array<Color, 8>& to) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (colorOnly(c) == from[i]) {
+      c = to[i];
       return;
     }
   }
 }
 
+void brighten(Color& c) {
+  mapColour(c, NormalColors, BrightColors);
+}
+
 void darken(Color& c) {
-  for (std::size_t i = 0; i < BrightColors.size(); ++i) {
-    if (colorOnly(c) == BrightColors[i]) {
-      c = NormalColors[i];
-      return;
-    }
-  }
+  mapColour(c, BrightColors, NormalColors);
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ void PageCanvas::dropMarks() {
   marked_ = 0;
 }
 
+void PageCanvas::discard() {
+  exists = false;
+  bitmap = Bitmap();
+  dropMarks();
+}
+
 void PageCanvas::settle(Rect r) {
   if (marked_ == 0) return;
   const int gw = grid_.width, gh = grid_.height;

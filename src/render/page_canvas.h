@@ -36,6 +36,8 @@ class PageCanvas {
   void settle();
   void settleRows(int y0, int y1);
   void dropMarks();
+  // No picture any more (exists false, no pixels, no marks).
+  void discard();
 
  private:
   Size grid_;

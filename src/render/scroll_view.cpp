@@ -6,11 +6,24 @@
 
 namespace tapestra::render {
 
+namespace {
+
+// v modulo the ring's height h, in [0, h).
+long long ringRow(long long v, long long h) {
+  return (v % h + h) % h;
+}
+
+}  // namespace
+
 ScrollView::ScrollView(PageCanvas& page, bool reference) : page_(page), reference_(reference) {}
 
 int ScrollView::physical(long long logical) const {
-  const long long h = size_.height;
-  return int(((origin_ + logical) % h + h) % h);
+  return int(ringRow(origin_ + logical, size_.height));
+}
+
+void ScrollView::dropPending() {
+  pending_.assign(pending_.size(), 0);
+  pendingLo_ = pendingHi_ = 0;
 }
 
 void ScrollView::allocate() {
@@ -19,8 +32,7 @@ void ScrollView::allocate() {
   storage_.exists = true;
   storage_.dropMarks();
   origin_ = 0;
-  pending_.assign(pending_.size(), 0);
-  pendingLo_ = pendingHi_ = 0;
+  dropPending();
 }
 
 void ScrollView::resize(Size size) {
@@ -48,8 +60,7 @@ void ScrollView::fillBlack() {
   // Unallocated storage reads as black; it is allocated (zeroed) when next drawn into.
   storage_ = PageCanvas{};
   origin_ = 0;
-  pending_.assign(pending_.size(), 0);
-  pendingLo_ = pendingHi_ = 0;
+  dropPending();
 }
 
 void ScrollView::beforePageChange(int y0, int y1) {
@@ -69,7 +80,7 @@ void ScrollView::performRows(int y0, int y1) {
     if (!pending_[std::size_t(r)]) continue;
     pending_[std::size_t(r)] = 0;
     if (r >= pageHeight) continue;
-    const int q = int(((pendingBase_ + r) % size_.height + size_.height) % size_.height);
+    const int q = int(ringRow(pendingBase_ + r, size_.height));
     storage_.settleRows(q, q + 1);
     std::memcpy(storage_.bitmap.deviceRow(q), page_.bitmap.deviceRow(r), bytes);
   }
@@ -102,8 +113,8 @@ void ScrollView::record(int d, int sourceHeight) {
     const int lo = pendingLo_, hi = pendingHi_;
     for (int r = lo; r < hi; ++r) {
       if (!pending_[std::size_t(r)]) continue;
-      const long long q = ((pendingBase_ + r) % vh + vh) % vh;
-      const long long logical = ((q - origin_) % vh + vh) % vh;
+      const long long q = ringRow(pendingBase_ + r, vh);
+      const long long logical = ringRow(q - origin_, vh);
       const bool covered =
           copies && width >= pendingWidth_ && logical >= d + r0 && logical < d + r1;
       if (!covered) performRows(r, r + 1);
@@ -122,7 +133,7 @@ void ScrollView::record(int d, int sourceHeight) {
 
 void ScrollView::settleAll() {
   allocate();
-  if (pendingHi_ > pendingLo_) performRows(pendingLo_, pendingHi_);
+  beforePageChange();
   storage_.settle();
   if (origin_ != 0) {
     std::uint8_t* bits = storage_.bitmap.scanLine(0);
@@ -143,8 +154,7 @@ void ScrollView::flush(Size pageImage) {
     // The whole view becomes the page: take its storage (the page is discarded next).
     std::swap(storage_, page_);
     origin_ = 0;
-    pending_.assign(pending_.size(), 0);
-    pendingLo_ = pendingHi_ = 0;
+    dropPending();
     return;
   }
   if (size_.width <= 0 || size_.height <= 0) return;

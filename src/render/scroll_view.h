@@ -55,6 +55,8 @@ class ScrollView {
   // of page row 0).
   void record(int d, int sourceHeight);
   void performRows(int y0, int y1);
+  // Forgets the recorded copy without carrying it out.
+  void dropPending();
   int physical(long long logical) const;
 
   PageCanvas& page_;

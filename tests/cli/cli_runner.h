@@ -29,6 +29,11 @@ inline std::string fixture(const std::string& relative) {
   return std::string(TAPESTRA_TEST_DATA) + "/" + relative;
 }
 
+// One of our ANSI fixtures.
+inline std::string ansiFixture(const std::string& name) {
+  return fixture("ansi/" + name);
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void SetUp() override {

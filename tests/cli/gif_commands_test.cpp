@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 
 using tapestra::testing::CliResult;
 using GifCommands = tapestra::testing::CliTest;
-
-std::string ansiFixture(const char* name) {
-  return tapestra::testing::fixture(std::string("ansi/") + name);
-}
+using tapestra::testing::ansiFixture;
 
 // Every pixel of the GIF, decoded by giflib, against the BMP picture.
 void expectSamePixels(const fs::path& gifPath, const tapestra::Bitmap& picture) {

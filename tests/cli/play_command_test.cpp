@@ -13,11 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using tapestra::testing::ansiFixture;
 using tapestra::testing::CliResult;
-
-std::string fixture(const char* name) {
-  return tapestra::testing::fixture(std::string("ansi/") + name);
-}
 
 class PlayCommand : public tapestra::testing::CliTest {
  protected:
@@ -37,7 +34,7 @@ tapestra::Size gifSize(const fs::path& p) {
 TEST_F(PlayCommand, PlaysTwoPagesWithStatisticsAndFiles) {
   const fs::path bmp = dir_ / "out.bmp", base = dir_ / "pg";
   const CliResult r =
-      play(fixture("two_pages.ans") + " --font tiny --bmp " + bmp.string() + " --play-save " +
+      play(ansiFixture("two_pages.ans") + " --font tiny --bmp " + bmp.string() + " --play-save " +
            base.string() + ".gif --stop-at-new-page --save " + (dir_ / "final").string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "CHR: 1110\nESC: 180\n     (16%)\n");
@@ -54,7 +51,7 @@ TEST_F(PlayCommand, DefaultFontGivesTheClassicPage) {
       !fs::exists("/usr/share/consolefonts/default8x16.psf"))
     GTEST_SKIP() << "console font default8x16 is not installed";
   const fs::path bmp = dir_ / "out.bmp";
-  const CliResult r = play(fixture("two_pages.ans") + " --bmp " + bmp.string());
+  const CliResult r = play(ansiFixture("two_pages.ans") + " --bmp " + bmp.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(tapestra::readBmpFile(bmp.string()).size(), (tapestra::Size{640, 400}));
 }
@@ -62,7 +59,7 @@ TEST_F(PlayCommand, DefaultFontGivesTheClassicPage) {
 TEST_F(PlayCommand, ABoxBringsTheCellBackAsInTheWindow) {
   const fs::path bmp = dir_ / "out.bmp";
   const CliResult r =
-      play(fixture("mode_box.ans") + " --font tiny --cell 10x20 --bmp " + bmp.string());
+      play(ansiFixture("mode_box.ans") + " --font tiny --cell 10x20 --bmp " + bmp.string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Change Screen mode not possible\n");
   const tapestra::Bitmap pic = tapestra::readBmpFile(bmp.string());
@@ -77,12 +74,12 @@ TEST_F(PlayCommand, ABoxBringsTheCellBackAsInTheWindow) {
 }
 
 TEST_F(PlayCommand, FailuresAndBadArguments) {
-  CliResult r = play(fixture("truncated.ans") + " --font tiny");
+  CliResult r = play(ansiFixture("truncated.ans") + " --font tiny");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "beep\n Could not complete request.\n");
 
-  r = play(fixture("empty.ans") + " --font tiny");
+  r = play(ansiFixture("empty.ans") + " --font tiny");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "CHR: 0\nESC: 0\n");
   EXPECT_EQ(r.err, "beep\n Could not complete request.\n");
@@ -91,20 +88,21 @@ TEST_F(PlayCommand, FailuresAndBadArguments) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "beep\nFile not found.\n");  // as the Play command: a beep, then the box
 
-  r = play(fixture("mode_box.ans") + " --font tiny --cell 5000x5000");
+  r = play(ansiFixture("mode_box.ans") + " --font tiny --cell 5000x5000");
   EXPECT_EQ(r.status, 1);  // too large for memory: the failure path, no crash
   EXPECT_NE(r.err.find(" Could not complete request."), std::string::npos);
 
   // A page file that cannot be written only beeps; the playback succeeds.
-  r = play(fixture("mode_box.ans") + " --font tiny --play-save " +
+  r = play(ansiFixture("mode_box.ans") + " --font tiny --play-save " +
            (dir_ / "no/such/dir/p").string());
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("beep\n"), std::string::npos);
 
   for (const std::string& args :
-       {std::string(""), fixture("empty.ans") + " --cell 0x5", fixture("empty.ans") + " --cell 8",
-        fixture("empty.ans") + " --bogus", fixture("empty.ans") + " --font",
-        fixture("empty.ans") + " x.ans", fixture("empty.ans") + " --font no-such-font-anywhere"}) {
+       {std::string(""), ansiFixture("empty.ans") + " --cell 0x5",
+        ansiFixture("empty.ans") + " --cell 8", ansiFixture("empty.ans") + " --bogus",
+        ansiFixture("empty.ans") + " --font", ansiFixture("empty.ans") + " x.ans",
+        ansiFixture("empty.ans") + " --font no-such-font-anywhere"}) {
     EXPECT_EQ(play(args).status, 2) << args;
   }
 }

@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "gif/gif_image.h"
 #include "platform/bitmap_font_painter.h"
@@ -30,22 +32,40 @@ bool endsInsideSequence(const std::vector<std::uint8_t>& bytes) {
   return inside;
 }
 
+// The art files of the corpus, without its notes.
+std::vector<fs::path> artFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && !name.ends_with(".md") && !name.ends_with(".tsv"))
+      files.push_back(entry.path());
+  }
+  return files;
+}
+
+// One file played as the window plays it after File and Play, without page files.
+struct CorpusPlay {
+  CorpusPlay(std::shared_ptr<const GlyphPainter> painter, const fs::path& file)
+      : engine(host, std::move(painter)) {
+    host.engine = &engine;
+    engine.chooseFile(file.string());
+    engine.fitViewToPageImage();
+    engine.Convert();
+  }
+  FakeHost host;
+  Engine engine;
+};
+
 TEST(Corpus, EveryFilePlays) {
   const fs::path dir = TAPESTRA_CORPUS;
   if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
   auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
   int played = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.ends_with(".md") || name.ends_with(".tsv")) continue;
-    const auto bytes = readFileBytes(entry.path().string(), std::size_t(64) << 20);
-    FakeHost host;
-    host.playSaveOn = false;
-    Engine engine(host, painter);
-    host.engine = &engine;
-    engine.chooseFile(entry.path().string());
-    engine.fitViewToPageImage();
-    engine.Convert();
+  for (const fs::path& file : artFiles(dir)) {
+    const std::string name = file.filename().string();
+    const auto bytes = readFileBytes(file.string(), std::size_t(64) << 20);
+    CorpusPlay play(painter, file);
+    const Engine& engine = play.engine;
     const bool truncated = endsInsideSequence(bytes);
     EXPECT_EQ(engine.lastPlaybackFailed(), truncated || bytes.empty()) << name;
     EXPECT_EQ(engine.state().CharCount, std::int64_t(bytes.size())) << name;
@@ -64,17 +84,10 @@ TEST(Corpus, LastPagesSurviveTheGifRoundTrip) {
   if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
   auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
   int checked = 0;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file() || name.ends_with(".md") || name.ends_with(".tsv")) continue;
-    FakeHost host;
-    host.playSaveOn = false;
-    Engine engine(host, painter);
-    host.engine = &engine;
-    engine.chooseFile(entry.path().string());
-    engine.fitViewToPageImage();
-    engine.Convert();
-    const Bitmap& page = engine.pagePicture();
+  for (const fs::path& art : artFiles(dir)) {
+    const std::string name = art.filename().string();
+    CorpusPlay play(painter, art);
+    const Bitmap& page = play.engine.pagePicture();
 
     MemoryStream file;
     {

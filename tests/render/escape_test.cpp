@@ -8,14 +8,8 @@
 namespace tapestra::render::testing {
 namespace {
 
-struct Move {
-  const char* name;
-  std::string input;
-  int col, row;
-};
-
 TEST(EscapeSequence, CursorCommands) {
-  const Move cases[] = {
+  const CursorCase cases[] = {
       {"ESC then a letter: its command without parameter", "\r\r\r" + esc("A"), 0, 2},
       {"every [ is dropped", esc("[[5C"), 5, 0},
       {"C stops at 79", esc("[100C"), 79, 0},
@@ -96,7 +90,7 @@ TEST(EscapeSequence, ABoxBringsTheCellBackToTheProbe) {
 
 // Long sequences are kept short, but read exactly as the full text would be.
 TEST(EscapeSequence, LongParametersReadLikeShortOnes) {
-  const Move cases[] = {
+  const CursorCase cases[] = {
       {"many leading blanks", esc("[" + std::string(10000, ' ') + "7C"), 7, 0},
       {"many leading zeros", esc("[" + std::string(10000, '0') + "7C"), 7, 0},
       {"many trailing zeros overflow", esc("[1" + std::string(10000, '0') + "B"), 0, 0},

@@ -11,12 +11,6 @@
 namespace tapestra::render::testing {
 namespace {
 
-struct CursorCase {
-  const char* name;
-  std::string input;
-  int col, row;
-};
-
 TEST(Playback, LineControlAndWrap) {
   const std::string line80(80, 'x');
   const CursorCase cases[] = {

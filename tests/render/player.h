@@ -17,6 +17,13 @@ inline std::string esc(std::string_view s) {
   return "\x1b" + std::string(s);
 }
 
+// A table row: what playing `input` leaves the cursor at.
+struct CursorCase {
+  const char* name;
+  std::string input;
+  int col, row;
+};
+
 struct Player {
   explicit Player(Size probe = {4, 6}, EngineOptions options = {})
       : painter(std::make_shared<PatternPainter>(probe)), engine(host, painter, options) {
