@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "median_time.h"
 #include "platform/stream.h"
 
 using namespace tapestra;
@@ -27,21 +28,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Median seconds of `fn` over enough repetitions to take about `budget` seconds.
-double timeIt(const std::function<void()>& fn, double budget = 0.5) {
-  using clock = std::chrono::steady_clock;
-  fn();
-  std::vector<double> times;
-  const auto start = clock::now();
-  while (times.size() < 5 ||
-         (std::chrono::duration<double>(clock::now() - start).count() < budget &&
-          times.size() < 5000)) {
-    const auto t0 = clock::now();
-    fn();
-    times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+double timeIt(const std::function<void()>& fn) {
+  return bench::medianSeconds(fn, 0.5, 5000);
 }
 
 // A page of 80 x 25 cells of 8 x 16 pixels: glyph-like strokes in 16 colours on black.

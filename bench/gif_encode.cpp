@@ -19,6 +19,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
+#include "median_time.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
@@ -54,21 +55,8 @@ Color paletteColor(int i) {
   return rgb(std::uint8_t(i * 37), std::uint8_t(i >> 8), 200);
 }
 
-// Median seconds of `fn` over enough repetitions to take about `budget` seconds.
-double timeIt(const std::function<void()>& fn, double budget = 0.4) {
-  using clock = std::chrono::steady_clock;
-  fn();  // warm-up
-  std::vector<double> times;
-  const auto start = clock::now();
-  while (times.size() < 5 ||
-         (std::chrono::duration<double>(clock::now() - start).count() < budget &&
-          times.size() < 2000)) {
-    const auto t0 = clock::now();
-    fn();
-    times.push_back(std::chrono::duration<double>(clock::now() - t0).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
+double timeIt(const std::function<void()>& fn) {
+  return bench::medianSeconds(fn, 0.4, 2000);
 }
 
 // 8 x 16 glyphs drawn from a fixed random set of bit patterns.

@@ -19,18 +19,4 @@ QImage toImage(const Bitmap& bitmap, QRect region) {
   return image;
 }
 
-Bitmap bitmapFromImage(const QImage& image) {
-  const QImage converted = image.convertToFormat(QImage::Format_RGB32);
-  Bitmap bitmap(converted.width(), converted.height(), PixelFormat::Device);
-  for (int y = 0; y < converted.height(); ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(converted.constScanLine(y));
-    Color* dst = bitmap.deviceRow(y);
-    for (int x = 0; x < converted.width(); ++x) {
-      dst[x] = tapestra::rgb(std::uint8_t(qRed(src[x])), std::uint8_t(qGreen(src[x])),
-                             std::uint8_t(qBlue(src[x])));
-    }
-  }
-  return bitmap;
-}
-
 }  // namespace tapestra::app

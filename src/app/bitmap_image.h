@@ -1,7 +1,9 @@
 #pragma once
-// Conversions between our Bitmap and Qt's QImage, for painting pictures and probing glyphs.
+// Conversions between our Bitmap and Qt's QImage, and between our colours and Qt's.
 
+#include <QColor>
 #include <QImage>
+#include <cstdint>
 
 #include "platform/bitmap.h"
 
@@ -13,12 +15,12 @@ inline QImage toImage(const Bitmap& bitmap) {
   return toImage(bitmap, QRect(0, 0, bitmap.width(), bitmap.height()));
 }
 
-// The whole bitmap as an opaque image (a copy: it stays valid when the bitmap changes).
-inline QImage imageView(const Bitmap& bitmap) {
-  return toImage(bitmap);
+// Colours between the two: Qt's alpha is dropped, ours comes back with a clear top byte.
+inline QColor toQColor(Color c) {
+  return QColor(redOf(c), greenOf(c), blueOf(c));
 }
-
-// The pixels of any QImage as a Device bitmap.
-Bitmap bitmapFromImage(const QImage& image);
+inline Color fromQColor(const QColor& c) {
+  return rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
 
 }  // namespace tapestra::app

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -18,9 +17,11 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/bitmap_image.h"
 #include "app/button_icons.h"
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
+#include "app/local_path.h"
 #include "app/picture_copy.h"
 #include "app/picture_widget.h"
 #include "app/qt_dialog_provider.h"
@@ -36,13 +37,6 @@ namespace tapestra::app {
 
 namespace {
 
-std::string localPath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-QString fromLocal(const std::string& path) {
-  return QFile::decodeName(path.c_str());
-}
-
 QFont pixelFont(const QString& family, int pixels, bool bold = false) {
   QFont font(family);
   font.setPixelSize(pixels);
@@ -51,6 +45,24 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false) {
 }
 
 constexpr QChar kCR = QChar(13);
+
+// An opaque background of one colour.
+void fillBackground(QWidget* widget, Qt::GlobalColor color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Window, color);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+// A dialog opens on the folder it was left in, or on the current one the first time.
+QString folderOrCurrent(const QString& folder) {
+  return folder.isEmpty() ? QDir::currentPath() : folder;
+}
+
+// A name without its last four characters: the file's extension with the dot.
+QString withoutExtension(const QString& name) {
+  return name.left(std::max<qsizetype>(0, name.size() - 4));
+}
 
 // Single border with system menu and minimize box, no maximize box, always on top; or no border
 // at all (Qt drops a frameless hint next to title-bar buttons, so the sets are whole).
@@ -173,12 +185,7 @@ void TForm1::buildControls() {
   }
   displayContent = new QWidget;
   displayContent->setObjectName("displayContent");
-  {
-    QPalette black = displayContent->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    displayContent->setPalette(black);
-    displayContent->setAutoFillBackground(true);
-  }
+  fillBackground(displayContent, Qt::black);
   PaintBox1 =
       new PictureWidget([this]() -> const Bitmap* { return &engine_->view(); }, displayContent);
   PaintBox1->setObjectName("PaintBox1");
@@ -193,23 +200,13 @@ void TForm1::buildControls() {
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFrameShape(QFrame::NoFrame);
-  Panel1->setAutoFillBackground(true);
-  {
-    QPalette white = Panel1->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(white);
-  }
+  fillBackground(Panel1, Qt::white);
   Panel1->setFont(pixelFont("Courier New", 13));
 
   Panel2 = new QFrame(this);
   Panel2->setObjectName("Panel2");
   Panel2->setFrameShape(QFrame::NoFrame);
-  Panel2->setAutoFillBackground(true);
-  {
-    QPalette black = Panel2->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    Panel2->setPalette(black);
-  }
+  fillBackground(Panel2, Qt::black);
   Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine_->probeImage(); }, Panel2);
   Label2->setObjectName("Label2");
   Label2->move(1, 1);
@@ -282,11 +279,8 @@ void TForm1::buildControls() {
     QFont underline = terminal;
     underline.setUnderline(true);
     Label6->setFont(underline);
-    QPalette white = Label7->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Label7->setPalette(white);
-    Label7->setAutoFillBackground(true);
   }
+  fillBackground(Label7, Qt::white);
   Label10 = addLabel("Label10", "", 16, 368);
   Label10->resize(100, Label10->height());
   Label13 = addLabel("Label13", "ResizeFont", 8, 400);
@@ -355,8 +349,17 @@ void TForm1::setCaptionFromFile(const QString& path) {
 }
 
 QString TForm1::captionBase() const {
-  const QString caption = windowTitle();
-  return caption.left(std::max<qsizetype>(0, caption.size() - 4));
+  return withoutExtension(windowTitle());
+}
+
+std::optional<QString> TForm1::chooseGifFile(const QString& extension) {
+  FileDialogOptions options;
+  options.filter = "GIF (*.gif *.GIF);;All (*)";
+  options.folder = folderOrCurrent(saveDialogFolder_);
+  options.fileName = captionBase() + extension;
+  const auto chosen = dialogs_->saveFile(options);
+  if (chosen) saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
+  return chosen;
 }
 
 void TForm1::showCellSize() {
@@ -417,8 +420,10 @@ void TForm1::syncDisplay() {
 void TForm1::repaintIfDue(bool force) {
   if (!force && sinceRepaint_.elapsed() < kFrameInterval.count()) return;
   sinceRepaint_.restart();
-  if (pageDirty_ || viewDirty_) syncDisplay();
-  if (pageDirty_ || viewDirty_) ScrollBox1->viewport()->repaint();
+  if (pageDirty_ || viewDirty_) {
+    syncDisplay();
+    ScrollBox1->viewport()->repaint();
+  }
   if (probeDirty_) Panel2->repaint();
   pageDirty_ = viewDirty_ = probeDirty_ = false;
   if (playing_) {
@@ -509,9 +514,6 @@ void TForm1::toggleFullscreen() {
 }
 
 void TForm1::FormResize() {
-  const auto& s = engine_->state();
-  Panel2->resize(std::clamp(s.CellWidthPx + 2, 0, QWIDGETSIZE_MAX),
-                 std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX));
   update();
   layoutChildren();
   ScrollBox1->update();
@@ -558,9 +560,9 @@ void TForm1::openFile(const QString& path) {
 
 bool TForm1::useBitmapFont(const QString& nameOrPath) {
   try {
-    auto font = loadBitmapFont(QFile::encodeName(nameOrPath).toStdString());
+    auto font = loadBitmapFont(localPath(nameOrPath));
     FontChoice choice;
-    if (font->name() != kTinyFontName) choice.bitmapPath = QFile::decodeName(font->name().c_str());
+    if (font->name() != kTinyFontName) choice.bitmapPath = fromLocal(font->name());
     applyFont(choice, std::make_shared<BitmapFontPainter>(std::move(font)));
     return true;
   } catch (const std::exception& e) {
@@ -593,11 +595,10 @@ void TForm1::previewCommand() {
   FileDialogOptions options;
   options.title = kPreviewTitle;
   options.filter = "GIF Preview (*.gif *.GIF)";
-  options.folder = pictureDialogFolder_.isEmpty() ? QDir::currentPath() : pictureDialogFolder_;
+  options.folder = folderOrCurrent(pictureDialogFolder_);
   const auto chosen = dialogs_->openPicture(options);
   if (!chosen) return;
-  const QString base = chosen->left(std::max<qsizetype>(0, chosen->size() - 4));
-  QString ansi = base + ".ans";
+  QString ansi = withoutExtension(*chosen) + ".ans";
   if (!QFileInfo(ansi).isFile()) {
     // Names on Linux are case-sensitive; a DOS art file's extension is often written "ANS".
     // The name is compared as it stands: a name filter would take "[", "*" and "?" as patterns.
@@ -630,13 +631,8 @@ void TForm1::playCommand() {
   }
   setSaveAndPrintEnabled(false);
   if (CheckBox1->isChecked()) {
-    FileDialogOptions options;
-    options.filter = "GIF (*.gif *.GIF);;All (*)";
-    options.folder = saveDialogFolder_.isEmpty() ? QDir::currentPath() : saveDialogFolder_;
-    options.fileName = captionBase() + ".GIF";
-    const auto chosen = dialogs_->saveFile(options);
+    const auto chosen = chooseGifFile(".GIF");
     if (!chosen) return;
-    saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
     QString name = *chosen;
     if (name.toUpper().contains(".GIF")) name.chop(4);
     saveDialogFileName_ = name;
@@ -667,13 +663,8 @@ void TForm1::playCommand() {
 }
 
 void TForm1::saveCommand() {
-  FileDialogOptions options;
-  options.filter = "GIF (*.gif *.GIF);;All (*)";
-  options.folder = saveDialogFolder_.isEmpty() ? QDir::currentPath() : saveDialogFolder_;
-  options.fileName = captionBase() + ".gif";
-  const auto chosen = dialogs_->saveFile(options);
+  const auto chosen = chooseGifFile(".gif");
   if (!chosen) return;
-  saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
   try {
     QString name = *chosen;
     if (!name.toUpper().contains(".GIF")) name += ".GIF";
@@ -705,8 +696,7 @@ void TForm1::fontCommand() {
   const render::GlyphProbe& probe = engine_->probe();
   current.bold = probe.style == FontStyle::Bold;
   current.underline = probe.style == FontStyle::Underline;
-  current.color =
-      QColor(redOf(probe.foreground), greenOf(probe.foreground), blueOf(probe.foreground));
+  current.color = toQColor(probe.foreground);
   engine_->setProbeCaption('A');
   Label2->update();
   const auto chosen = dialogs_->chooseFont(current);
@@ -719,10 +709,7 @@ void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPain
   const FontStyle style = choice.underline ? FontStyle::Underline
                           : choice.bold    ? FontStyle::Bold
                                            : FontStyle::Plain;
-  const QColor c = choice.color;
-  engine_->setFont(std::move(painter),
-                   rgb(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue())),
-                   style);
+  engine_->setFont(std::move(painter), fromQColor(choice.color), style);
   showCellSize();
   syncDisplay();
   placeProbePanel();

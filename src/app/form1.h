@@ -149,6 +149,9 @@ class TForm1 : public QWidget, private render::EngineHost {
   void chooseAnsiFile(const QString& path);
   void setCaptionFromFile(const QString& path);
   QString captionBase() const;
+  // The save dialog on GIF files, offering the caption's name with `extension`; the folder
+  // chosen is where it opens next time.
+  std::optional<QString> chooseGifFile(const QString& extension);
   void showCellSize();
   void placeProbePanel();
   void layoutChildren();

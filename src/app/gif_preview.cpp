@@ -1,6 +1,5 @@
 #include "app/gif_preview.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -9,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/bitmap_image.h"
+#include "app/local_path.h"
 #include "gif/gif_animator.h"
 #include "gif/gif_formats.h"
 #include "gif/gif_image.h"
@@ -54,7 +54,7 @@ void GifPreviewPane::load(const QString& path) {
   if (!path.isEmpty() && QFileInfo(path).isFile()) {
     try {
       // Through the registered picture formats, as the extension selects.
-      auto picture = gif::loadPicture(QFile::encodeName(path).toStdString());
+      auto picture = gif::loadPicture(localPath(path));
       if (picture->Width() == 0) {
         label_->setText("Bild:(Leer)");
       } else {

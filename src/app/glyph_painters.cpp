@@ -1,7 +1,6 @@
 #include "app/glyph_painters.h"
 
-#include <QFile>
-
+#include "app/local_path.h"
 #include "app/qt_glyph_painter.h"
 #include "platform/bitmap_font.h"
 #include "platform/bitmap_font_painter.h"
@@ -14,8 +13,7 @@ std::shared_ptr<const GlyphPainter> makeGlyphPainter(const FontChoice& choice) {
     return std::make_shared<QtGlyphPainter>(choice.systemFont());
   }
   if (choice.bitmapPath.isEmpty()) return defaultGlyphPainter();
-  auto font = std::make_shared<const BitmapFont>(
-      readPsfFile(QFile::encodeName(choice.bitmapPath).toStdString()));
+  auto font = std::make_shared<const BitmapFont>(readPsfFile(localPath(choice.bitmapPath)));
   return std::make_shared<BitmapFontPainter>(std::move(font));
 }
 

@@ -228,7 +228,7 @@ void TPrn::setVisible(bool visible) {
 
 void TPrn::setPicture(const Bitmap& picture) {
   picture_ = picture;
-  const QPixmap pixmap = QPixmap::fromImage(imageView(picture_));
+  const QPixmap pixmap = QPixmap::fromImage(toImage(picture_));
   Image1->setPixmap(pixmap);
   Image1->resize(pixmap.size());
   Image->setPixmap(pixmap);

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/bitmap_image.h"
 #include "platform/cp437.h"
 
 namespace tapestra::app {
@@ -15,10 +16,6 @@ QFont withoutAntialiasing(QFont font) {
   // strategy does.
   font.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
   return font;
-}
-
-QColor toQColor(Color c) {
-  return QColor(redOf(c), greenOf(c), blueOf(c));
 }
 
 }  // namespace

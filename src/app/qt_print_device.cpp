@@ -27,7 +27,7 @@ Size QtPrintDevice::pageSize() const {
 void QtPrintDevice::drawPicture(const Rect& rect, const Bitmap& picture) {
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, false);
   painter_.drawImage(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                     imageView(picture));
+                     toImage(picture));
 }
 
 void QtPrintDevice::endDocument() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gif/gif_exception.h"
+#include "gif/lzw_encoder.h"
 
 namespace tapestra::gif {
 
@@ -72,6 +73,14 @@ class LzwDecoder {
   int readCode();
   bool refill();
   void resetTable();
+  // After a clear code: a fresh table and the first code that is not another clear code.
+  int restartAfterClear() {
+    resetTable();
+    int code;
+    do code = readCode();
+    while (code == clearCode_);
+    return code;
+  }
   // The exact way: the string of a code other than clear and end onto the stack.
   void stackString(int code);
   void push(int pixel) {
@@ -277,9 +286,7 @@ std::size_t LzwDecoder::fill(std::uint8_t* out, std::size_t total) {
 
     if (code < 0) break;
     if (code == clearCode_) {
-      resetTable();
-      do code = readCode();
-      while (code == clearCode_);
+      code = restartAfterClear();
       if (code < 0) break;
       // The first code after a clear code is a pixel as it stands.
       previous_ = firstChar_ = code;
@@ -311,9 +318,7 @@ void LzwDecoder::finish() {
   int code = readCode();
   if (code < 0) return;
   if (code == clearCode_) {
-    resetTable();
-    do code = readCode();
-    while (code == clearCode_);
+    restartAfterClear();
     return;
   }
   if (code == endCode_) {
@@ -334,17 +339,13 @@ void LzwDecoder::skipRest() {
   done_ = true;
 }
 
-// Row order of an interlaced image: four passes.
+// Puts the rows of an interlaced image, which arrive in the four passes, in place.
 void deinterlace(const std::uint8_t* linear, std::uint8_t* pixels, int width, int height) {
-  static constexpr int kStart[4] = {0, 4, 2, 1};
-  static constexpr int kStep[4] = {8, 8, 4, 2};
   const std::size_t w = std::size_t(width);
   std::size_t row = 0;
-  for (int pass = 0; pass < 4; ++pass) {
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) {
-      std::memcpy(pixels + std::size_t(y) * w, linear + row * w, w);
-      ++row;
-    }
+  for (int y : codingRowOrder(height, true)) {
+    std::memcpy(pixels + std::size_t(y) * w, linear + row * w, w);
+    ++row;
   }
 }
 

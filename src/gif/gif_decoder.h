@@ -36,10 +36,6 @@ class StreamSource : public ByteSource {
   void skip(std::int64_t count) override;
   std::int64_t position() const { return pos_; }
   void seek(std::int64_t position);
-  // Exactly `count` bytes, or false (with the bytes that were there read) at the end.
-  bool readExact(void* buffer, std::size_t count) {
-    return read(static_cast<std::uint8_t*>(buffer), count) == count;
-  }
 
  private:
   Stream& stream_;

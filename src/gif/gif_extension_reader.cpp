@@ -8,17 +8,14 @@
 #include "gif/gif_image.h"
 #include "gif/gif_limits.h"
 #include "gif/gif_read_util.h"
+#include "platform/byte_order.h"
 
 namespace tapestra::gif {
 
 namespace {
 
-TGIFImage* ownerOf(const TGIFItem& item) {
-  return item.Image();
-}
-
 void charge(const TGIFItem& item, std::int64_t bytes) {
-  if (TGIFImage* image = ownerOf(item)) image->ChargeLoad(bytes);
+  if (TGIFImage* image = item.Image()) image->ChargeLoad(bytes);
 }
 
 // Sub-blocks as text lines: each sub-block one line, cut at its first zero byte. Ends at a 0
@@ -33,10 +30,6 @@ void readTextSubBlocks(Stream& stream, const TGIFItem& owner, TGIFText& text) {
     const std::size_t cut = std::size_t(std::find(bytes, bytes + length, '\0') - bytes);
     text.emplace_back(bytes, cut);
   }
-}
-
-std::uint16_t get16(const std::uint8_t* p) {
-  return std::uint16_t(p[0] | p[1] << 8);
 }
 
 template <class T>
@@ -179,7 +172,7 @@ void TGIFGraphicControlExtension::LoadFromStream(Stream& stream) {
   readFixed(stream, b, sizeof b);  // taken as it stands: no check of size or terminator
   BlockSize = b[0];
   PackedFields = b[1];
-  DelayTime = get16(b + 2);
+  DelayTime = le16(b + 2);
   TransparentColorIndex = b[4];
   Terminator = b[5];
   if ((PackedFields & 0x01) && SubImage()) SubImage()->SetTransparent(true);
@@ -190,10 +183,10 @@ void TGIFTextExtension::LoadFromStream(Stream& stream) {
   std::uint8_t b[13];
   readFixed(stream, b, sizeof b);
   BlockSize = b[0];
-  Left = get16(b + 1);
-  Top = get16(b + 3);
-  Width = get16(b + 5);
-  Height = get16(b + 7);
+  Left = le16(b + 1);
+  Top = le16(b + 3);
+  Width = le16(b + 5);
+  Height = le16(b + 7);
   CellWidth = b[9];
   CellHeight = b[10];
   TextFGColorIndex = b[11];
@@ -251,7 +244,7 @@ void TGIFAppExtNSLoop::LoadData(Stream& stream) {
   if (stream.readByte() != 3 || stream.readByte() != 1) throw GIFException("Invalid GIF data");
   std::uint8_t count[2];
   readFixed(stream, count, sizeof count);
-  LoopCount = get16(count);
+  LoopCount = le16(count);
   if (stream.readByte() != 0) throw GIFException("Invalid GIF data");
 }
 

@@ -82,12 +82,21 @@ TGIFVersion TGIFHeader::Version() const {
                                                                : TGIFVersion::GIF87a;
 }
 
+namespace {
+
+// The deepest colour table of the image: the global one or any image's local one.
+int largestColorBits(const TGIFImage& image) {
+  int bits = image.Header().GlobalColorTable().BitsPerPixel();
+  for (int i = 0; i < image.Images().Count(); ++i)
+    bits = std::max(bits, image.Images().SubImages(i)->LocalColorTable().BitsPerPixel());
+  return bits;
+}
+
+}  // namespace
+
 void TGIFHeader::Prepare() {
   const int g = globalColorTable_.BitsPerPixel();
-  int m = g;
-  const TGIFImageList& images = Image()->Images();
-  for (int i = 0; i < images.Count(); ++i)
-    m = std::max(m, images.SubImages(i)->LocalColorTable().BitsPerPixel());
+  const int m = largestColorBits(*Image());
   const bool hasGlobal = globalColorTable_.EntryCount() > 0;
   std::uint8_t packed = std::uint8_t(((m - 1) & 7) << 4);
   if (hasGlobal) {
@@ -144,11 +153,7 @@ TGIFVersion TGIFSubImage::Version() const {
 
 int TGIFSubImage::ColorResolution() const {
   if (localColorTable_.EntryCount() > 0) return localColorTable_.BitsPerPixel();
-  const TGIFImage* image = Image();
-  int b = image->Header().GlobalColorTable().BitsPerPixel();
-  for (int i = 0; i < image->Images().Count(); ++i)
-    b = std::max(b, image->Images().SubImages(i)->LocalColorTable().BitsPerPixel());
-  return b;
+  return largestColorBits(*Image());
 }
 
 void TGIFSubImage::Prepare() {

@@ -10,6 +10,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_limits.h"
 #include "gif/gif_read_util.h"
+#include "platform/byte_order.h"
 
 namespace tapestra::gif {
 
@@ -59,8 +60,8 @@ void TGIFHeader::LoadFromStream(Stream& stream) {
   }
   std::uint8_t d[7];
   readFixed(stream, d, sizeof d);
-  LogicalScreenWidth = std::uint16_t(d[0] | d[1] << 8);
-  LogicalScreenHeight = std::uint16_t(d[2] | d[3] << 8);
+  LogicalScreenWidth = le16(d);
+  LogicalScreenHeight = le16(d + 2);
   PackedFields = d[4];
   BackgroundColorIndex = d[5];
   PixelAspectRatio = d[6];
@@ -114,10 +115,10 @@ void TGIFSubImage::LoadFromStream(Stream& stream) {
   std::uint8_t d[10];
   readFixed(stream, d, sizeof d);
   ImageDescriptor.Separator = d[0];
-  ImageDescriptor.Left = std::uint16_t(d[1] | d[2] << 8);
-  ImageDescriptor.Top = std::uint16_t(d[3] | d[4] << 8);
-  ImageDescriptor.Width = std::uint16_t(d[5] | d[6] << 8);
-  ImageDescriptor.Height = std::uint16_t(d[7] | d[8] << 8);
+  ImageDescriptor.Left = le16(d + 1);
+  ImageDescriptor.Top = le16(d + 3);
+  ImageDescriptor.Width = le16(d + 5);
+  ImageDescriptor.Height = le16(d + 7);
   ImageDescriptor.PackedFields = d[9];
   TGIFImage* owner = Image();
   if (ImageDescriptor.Width == 0 || ImageDescriptor.Height == 0) {

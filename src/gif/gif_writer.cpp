@@ -6,6 +6,7 @@
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
 #include "platform/atomic_file.h"
+#include "platform/byte_order.h"
 
 namespace tapestra::gif {
 
@@ -13,9 +14,15 @@ namespace {
 
 const char* const kSaving = "Saving...";
 
-void put16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
+// Bytes as data sub-blocks of up to 255 bytes each, without a terminator; none for no bytes.
+void writeSubBlocks(Stream& stream, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  for (std::size_t pos = 0; pos < size;) {
+    const std::size_t n = std::min<std::size_t>(255, size - pos);
+    stream.writeByte(std::uint8_t(n));
+    stream.write(bytes + pos, n);
+    pos += n;
+  }
 }
 
 // What the encoder needs of every image, checked before the first byte so that a tree that
@@ -133,15 +140,7 @@ void TGIFExtension::SaveToStream(Stream& stream) {
 }
 
 void WriteTextSubBlocks(Stream& stream, const TGIFText& text) {
-  for (const std::string& line : text) {
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-      const std::size_t n = std::min<std::size_t>(255, line.size() - pos);
-      stream.writeByte(std::uint8_t(n));
-      stream.write(line.data() + pos, n);
-      pos += n;
-    }
-  }
+  for (const std::string& line : text) writeSubBlocks(stream, line.data(), line.size());
   stream.writeByte(0);
 }
 
@@ -241,13 +240,7 @@ void TGIFApplicationExtension::SetIdent(const std::string& identifier,
 
 void TGIFBlock::SaveToStream(Stream& stream) const {
   // A block is 1..255 bytes on file; longer data is cut into several, empty data writes none.
-  std::size_t pos = 0;
-  while (pos < Data.size()) {
-    const std::size_t n = std::min<std::size_t>(255, Data.size() - pos);
-    stream.writeByte(std::uint8_t(n));
-    stream.write(Data.data() + pos, n);
-    pos += n;
-  }
+  writeSubBlocks(stream, Data.data(), Data.size());
 }
 
 void TGIFUnknownAppExtension::SaveData(Stream& stream) {

@@ -38,7 +38,6 @@ class FastEncoder {
 
   void run(const LzwPixels& px) {
     reset();
-    const std::vector<int> rows = codingRowOrder(px.height, px.interlaced);
     const bool contiguous = !px.interlaced && px.stride == std::size_t(px.width);
     bool first = true;
     unsigned prefix = 0;
@@ -53,7 +52,7 @@ class FastEncoder {
     if (contiguous) {
       span(px.data, px.data + std::size_t(px.width) * std::size_t(px.height));
     } else {
-      for (int y : rows) {
+      for (int y : codingRowOrder(px.height, px.interlaced)) {
         const std::uint8_t* row = px.data + std::size_t(y) * px.stride;
         span(row, row + px.width);
       }
@@ -246,7 +245,7 @@ class FastEncoder {
 
 void encodeLzw(Stream& out, const LzwPixels& px, int bitsPerPixel) {
   if (bitsPerPixel < 0 || bitsPerPixel > 8) throw GIFException("Unsupported colour depth");
-  const int minCodeSize = bitsPerPixel <= 1 ? 2 : bitsPerPixel;
+  const int minCodeSize = lzwMinCodeSize(bitsPerPixel);
   if (minCodeSize < 8) {
     // A pixel at or above the clear code would be read as a control or string code.
     unsigned bitsSeen = 0;

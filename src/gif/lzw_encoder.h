@@ -44,7 +44,8 @@ struct LzwPixels {
   bool interlaced = false;
 };
 
-// Rows of an image in coding order (four passes when interlaced).
+// Rows of an image in coding order (four passes when interlaced); the decoder puts the rows
+// back in place by the same order.
 std::vector<int> codingRowOrder(int height, bool interlaced);
 
 // Writes the minimum code size byte (2 for bitsPerPixel 0 or 1, else bitsPerPixel), the data
@@ -56,9 +57,14 @@ void encodeLzw(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 // time; kept as the reference the fast encoder is checked against.
 void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 
+// The minimum code size written for a colour depth: GIF codes at least 2 bits per pixel.
+inline int lzwMinCodeSize(int bitsPerPixel) {
+  return bitsPerPixel <= 1 ? 2 : bitsPerPixel;
+}
+
 // The first value not allowed as a pixel (the clear code) for a colour depth.
 inline int lzwClearCode(int bitsPerPixel) {
-  return 1 << (bitsPerPixel <= 1 ? 2 : bitsPerPixel);
+  return 1 << lzwMinCodeSize(bitsPerPixel);
 }
 
 }  // namespace tapestra::gif

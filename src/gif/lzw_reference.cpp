@@ -141,7 +141,7 @@ class ReferenceEncoder {
 
 void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel) {
   if (bitsPerPixel < 0 || bitsPerPixel > 8) throw GIFException("Unsupported colour depth");
-  const int minCodeSize = bitsPerPixel <= 1 ? 2 : bitsPerPixel;
+  const int minCodeSize = lzwMinCodeSize(bitsPerPixel);
   out.writeByte(std::uint8_t(minCodeSize));
   ReferenceEncoder enc(out, minCodeSize + 1);
   enc.Reset();

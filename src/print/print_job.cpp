@@ -56,6 +56,7 @@ Rect printPicture(PrintDevice& device, const Bitmap& picture, const PrintSizeMod
   try {
     const float W = toSingle(integerValue(model.text(Field::Edit1)));
     const float H = toSingle(integerValue(model.text(Field::Edit2)));
+    // The ratio before the page: a zero height fails without asking the printer.
     const float R = toSingle(divide(W, H));
     rect = computeRectangle(W, H, R, device.pageSize(), model.maxChecked(), model.centerChecked());
     device.drawPicture(rect, picture);

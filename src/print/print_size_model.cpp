@@ -70,6 +70,18 @@ std::string PrintSizeModel::centimetreText(Axis axis) const {
   return label;
 }
 
+void PrintSizeModel::showCentimetres() {
+  setText(Field::Label11, centimetreText(Y));
+  setText(Field::Label10, centimetreText(X));
+}
+
+std::string PrintSizeModel::inchesFromPixelsText(Axis axis) const {
+  const Field pixels = axis == X ? Field::Edit1 : Field::Edit2;
+  const Field resolution = axis == X ? Field::ComboBox1 : Field::ComboBox2;
+  return floatToText(divide(integerValue(text(pixels)), integerValue(text(resolution))),
+                     separator_);
+}
+
 void PrintSizeModel::FormCreate() {
   const long double w0 = picture_.width;
   const long double h0 = picture_.height;
@@ -85,15 +97,10 @@ void PrintSizeModel::FormCreate() {
   setText(Field::Edit1, std::to_string(picture_.width));
   setText(Field::Edit2, std::to_string(picture_.height));
 
-  setText(Field::Edit3, floatToText(divide(integerValue(text(Field::Edit1)),
-                                           integerValue(text(Field::ComboBox1))),
-                                    separator_));
-  setText(Field::Edit4, floatToText(divide(integerValue(text(Field::Edit2)),
-                                           integerValue(text(Field::ComboBox2))),
-                                    separator_));
+  setText(Field::Edit3, inchesFromPixelsText(X));
+  setText(Field::Edit4, inchesFromPixelsText(Y));
   storeSizes();
-  setText(Field::Label11, centimetreText(Y));
-  setText(Field::Label10, centimetreText(X));
+  showCentimetres();
 }
 
 void PrintSizeModel::liveCheck(Axis axis) {
@@ -102,10 +109,7 @@ void PrintSizeModel::liveCheck(Axis axis) {
     // The replacement is always readable; the guard only keeps a fault from recursing.
     if (replacing_[axis]) throw PrintError(messages::notAFloat(text(edit)));
     FlagScope scope(replacing_[axis]);
-    const Field pixels = axis == X ? Field::Edit1 : Field::Edit2;
-    const Field resolution = axis == X ? Field::ComboBox1 : Field::ComboBox2;
-    setText(edit, floatToText(divide(integerValue(text(pixels)), integerValue(text(resolution))),
-                              separator_));
+    setText(edit, inchesFromPixelsText(axis));
   }
   setText(axis == X ? Field::Label10 : Field::Label11, centimetreText(axis));
 }
@@ -137,8 +141,7 @@ void PrintSizeModel::commit(Axis axis) {
           floatToText(multiply(ratio.toExtended(), inches(axis)), separator_));
   updatePixels();
   storeSizes();
-  setText(Field::Label11, centimetreText(Y));
-  setText(Field::Label10, centimetreText(X));
+  showCentimetres();
 }
 
 void PrintSizeModel::Edit3Exit() {

@@ -79,6 +79,9 @@ class PrintSizeModel {
   void updatePixels();
   void storeSizes();
   std::string centimetreText(Axis axis) const;
+  void showCentimetres();
+  // The inches that the pixel field gives at the chosen resolution, as text.
+  std::string inchesFromPixelsText(Axis axis) const;
   long double inches(Axis axis) const;
 
   std::array<std::string, 8> texts_;

@@ -9,6 +9,8 @@ namespace {
 template <typename T>
 std::optional<T> next(std::deque<std::optional<T>>& answers) {
   if (answers.empty()) return std::nullopt;
+  // Through a plain value: moving the optional itself draws a false "maybe uninitialized" from
+  // GCC at -O3.
   const bool given = answers.front().has_value();
   T value = given ? *answers.front() : T();
   answers.pop_front();

@@ -12,6 +12,7 @@
 #include "gif/gif_decoder.h"
 #include "gif/gif_exception.h"
 #include "gif_read_oracle.h"
+#include "gif_write_util.h"
 
 namespace tapestra::gif {
 namespace {
@@ -153,10 +154,10 @@ TEST(GifReadDecoder, AgreesWithThePerPixelAlgorithm) {
     }
     if (round % 10 != 0) writer.emit(writer.clear() + 1);
     const ByteVec data = writer.data();
-    const testing::SubBlockBytes joined = testing::joinSubBlocks(data);
+    const testing::SubBlocks joined = testing::readSubBlocks(data, 1);
 
     ByteVec want(std::size_t(w) * std::size_t(h), 0);
-    const std::string wantError = Reference(joined.bytes, codeSize).run(want);
+    const std::string wantError = Reference(joined.codes, codeSize).run(want);
 
     ByteVec got(want.size(), 0);
     std::string gotError;

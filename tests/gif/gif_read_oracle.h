@@ -53,7 +53,8 @@ struct OracleImage {
 };
 
 struct Oracle {
-  bool ok = false;
+  int error = 0;  // giflib's error code, or -1 for a failure without one
+  bool ok() const { return error == 0; }
   int screenWidth = 0, screenHeight = 0;
   std::vector<Color> globalTable;
   std::vector<OracleImage> images;
@@ -83,9 +84,12 @@ inline Oracle giflibDecode(const ByteVec& file) {
   Oracle o;
   int err = 0;
   GifFileType* g = DGifOpen(&reader, readFn, &err);
-  if (!g) return o;
-  o.ok = DGifSlurp(g) == GIF_OK;
-  if (o.ok) {
+  if (!g) {
+    o.error = err ? err : -1;
+    return o;
+  }
+  if (DGifSlurp(g) != GIF_OK) o.error = g->Error ? g->Error : -1;
+  if (o.ok()) {
     o.screenWidth = g->SWidth;
     o.screenHeight = g->SHeight;
     o.globalTable = colorsOf(g->SColorMap);
@@ -191,22 +195,5 @@ class CodeWriter {
   int bits_ = 0;
   ByteVec out_;
 };
-
-// The bytes of the data sub-blocks after the minimum code size byte, joined.
-struct SubBlockBytes {
-  ByteVec bytes;
-};
-
-inline SubBlockBytes joinSubBlocks(const ByteVec& data) {
-  SubBlockBytes out;
-  std::size_t pos = 1;
-  while (pos < data.size() && data[pos] != 0) {
-    const std::size_t n = data[pos];
-    out.bytes.insert(out.bytes.end(), data.begin() + std::ptrdiff_t(pos + 1),
-                     data.begin() + std::ptrdiff_t(std::min(data.size(), pos + 1 + n)));
-    pos += n + 1;
-  }
-  return out;
-}
 
 }  // namespace tapestra::gif::testing

@@ -81,7 +81,7 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
     ASSERT_EQ(testing::loadBytes(read, file).error, "");
     ASSERT_EQ(read.Images().Count(), 3);
     const testing::Oracle oracle = testing::giflibDecode(file);
-    ASSERT_TRUE(oracle.ok);
+    ASSERT_TRUE(oracle.ok());
     for (int f = 0; f < 3; ++f) {
       const TGIFSubImage& a = *gif.Images().SubImages(f);
       const TGIFSubImage& b = *read.Images().SubImages(f);

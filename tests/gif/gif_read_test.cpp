@@ -83,7 +83,7 @@ class ToolFiles : public ::testing::TestWithParam<ToolFile> {};
 TEST_P(ToolFiles, DecodeAsGiflibDoes) {
   const ToolFile& f = GetParam();
   const testing::Oracle oracle = testing::giflibDecode(fixture(f.oracle));
-  ASSERT_TRUE(oracle.ok) << "giflib cannot read " << f.oracle;
+  ASSERT_TRUE(oracle.ok()) << "giflib cannot read " << f.oracle;
 
   TGIFImage gif;
   const Loaded loaded = loadBytes(gif, fixture(f.name));

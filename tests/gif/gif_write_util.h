@@ -2,14 +2,13 @@
 // Helpers of the writer tests: building pictures, writing trees to memory, decoding with
 // giflib (an independent decoder) and tracing the codes of an LZW stream.
 
-#include <gif_lib.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gif/gif_image.h"
+#include "gif_read_oracle.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
@@ -63,44 +62,20 @@ struct Decoded {
 };
 
 inline Decoded decodeWithGiflib(const Bytes& file) {
-  struct Reader {
-    const Bytes* data;
-    std::size_t pos;
-  } reader{&file, 0};
-  auto readFn = [](GifFileType* g, GifByteType* buf, int n) -> int {
-    auto* r = static_cast<Reader*>(g->UserData);
-    const std::size_t left = r->data->size() - r->pos;
-    const std::size_t take = std::min<std::size_t>(left, std::size_t(n));
-    std::copy_n(r->data->data() + r->pos, take, buf);
-    r->pos += take;
-    return int(take);
-  };
+  const Oracle o = giflibDecode(file);
   Decoded d;
-  int err = 0;
-  GifFileType* g = DGifOpen(&reader, readFn, &err);
-  if (!g) {
-    d.error = err ? err : -1;
-    return d;
+  d.error = o.error;
+  if (!o.ok()) return d;
+  d.screenWidth = o.screenWidth;
+  d.screenHeight = o.screenHeight;
+  d.imageCount = int(o.images.size());
+  if (!o.images.empty()) {
+    const OracleImage& im = o.images.front();
+    d.width = im.width;
+    d.height = im.height;
+    d.pixels = im.pixels;
+    d.colors = im.localTable.empty() ? o.globalTable : im.localTable;
   }
-  if (DGifSlurp(g) != GIF_OK) {
-    d.error = g->Error ? g->Error : -1;
-    DGifCloseFile(g, &err);
-    return d;
-  }
-  d.screenWidth = g->SWidth;
-  d.screenHeight = g->SHeight;
-  d.imageCount = g->ImageCount;
-  if (g->ImageCount > 0) {
-    const SavedImage& im = g->SavedImages[0];
-    d.width = im.ImageDesc.Width;
-    d.height = im.ImageDesc.Height;
-    d.pixels.assign(im.RasterBits, im.RasterBits + std::size_t(d.width) * d.height);
-    const ColorMapObject* map = im.ImageDesc.ColorMap ? im.ImageDesc.ColorMap : g->SColorMap;
-    if (map)
-      for (int i = 0; i < map->ColorCount; ++i)
-        d.colors.push_back(rgb(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue));
-  }
-  DGifCloseFile(g, &err);
   return d;
 }
 
