@@ -1,0 +1,289 @@
+#include "platform/png_file.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "platform/atomic_file.h"
+
+namespace tapestra {
+
+namespace {
+
+constexpr int kMaxPaletteColours = 256;
+
+// Fills the bytes of one image row as libpng takes them. It runs between libpng's calls, so it
+// must not throw: libpng leaves its frames by longjmp, never by unwinding.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  virtual void fillRow(int y, std::uint8_t* row) const noexcept = 0;
+};
+
+// The colours of a picture in the order the rows first show them, with a sorted copy for lookup.
+class ColourTable {
+ public:
+  // Returns false (and keeps the table) when the colour would be one more than 256.
+  bool add(Color c) {
+    auto it =
+        std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<Color, std::uint8_t>{c, 0});
+    if (it != sorted_.end() && it->first == c) return true;
+    if (order_.size() == kMaxPaletteColours) return false;
+    sorted_.insert(it, {c, std::uint8_t(order_.size())});
+    order_.push_back(c);
+    return true;
+  }
+  // The colour must have been added.
+  std::uint8_t indexOf(Color c) const noexcept {
+    auto it =
+        std::lower_bound(sorted_.begin(), sorted_.end(), std::pair<Color, std::uint8_t>{c, 0});
+    return it->second;
+  }
+  const std::vector<Color>& colours() const { return order_; }
+
+ private:
+  std::vector<std::pair<Color, std::uint8_t>> sorted_;
+  std::vector<Color> order_;
+};
+
+Color colourAt(const Bitmap& picture, int x, int y) noexcept {
+  return picture.format() == PixelFormat::Device ? colorOnly(picture.deviceRow(y)[x])
+                                                 : picture.pixel(x, y);
+}
+
+// Whether the picture has at most 256 colours; if so the table holds them all.
+bool collectColours(const Bitmap& picture, ColourTable& table) {
+  for (int y = 0; y < picture.height(); ++y) {
+    Color last = 0;
+    bool haveLast = false;
+    for (int x = 0; x < picture.width(); ++x) {
+      const Color c = colourAt(picture, x, y);
+      // Art repeats a colour along a row; skipping the repeats keeps the scan fast.
+      if (haveLast && c == last) continue;
+      if (!table.add(c)) return false;
+      last = c;
+      haveLast = true;
+    }
+  }
+  return true;
+}
+
+int bitDepthFor(int entries) {
+  if (entries <= 2) return 1;
+  if (entries <= 4) return 2;
+  if (entries <= 16) return 4;
+  return 8;
+}
+
+// Packs palette indexes of `depth` bits, the leftmost pixel in the highest bits of a byte.
+void packIndex(std::uint8_t* row, int x, int depth, unsigned index) noexcept {
+  if (depth == 8) {
+    row[x] = std::uint8_t(index);
+    return;
+  }
+  const int perByte = 8 / depth;
+  const int shift = 8 - depth * (x % perByte + 1);
+  row[x / perByte] = std::uint8_t(row[x / perByte] | (index << shift));
+}
+
+class MappedRows : public RowSource {
+ public:
+  MappedRows(const Bitmap& picture, const ColourTable& table, int depth)
+      : picture_(picture), table_(table), depth_(depth) {}
+  void fillRow(int y, std::uint8_t* row) const noexcept override {
+    std::memset(row, 0, (std::size_t(picture_.width()) * depth_ + 7) / 8);
+    Color last = 0;
+    unsigned lastIndex = 0;
+    bool haveLast = false;
+    for (int x = 0; x < picture_.width(); ++x) {
+      const Color c = colourAt(picture_, x, y);
+      if (!haveLast || c != last) {
+        lastIndex = table_.indexOf(c);
+        last = c;
+        haveLast = true;
+      }
+      packIndex(row, x, depth_, lastIndex);
+    }
+  }
+
+ private:
+  const Bitmap& picture_;
+  const ColourTable& table_;
+  int depth_;
+};
+
+class IndexRows : public RowSource {
+ public:
+  IndexRows(const Bitmap& picture, int depth) : picture_(picture), depth_(depth) {}
+  void fillRow(int y, std::uint8_t* row) const noexcept override {
+    std::memset(row, 0, (std::size_t(picture_.width()) * depth_ + 7) / 8);
+    for (int x = 0; x < picture_.width(); ++x) packIndex(row, x, depth_, picture_.index(x, y));
+  }
+
+ private:
+  const Bitmap& picture_;
+  int depth_;
+};
+
+class RgbRows : public RowSource {
+ public:
+  explicit RgbRows(const Bitmap& picture) : picture_(picture) {}
+  void fillRow(int y, std::uint8_t* row) const noexcept override {
+    for (int x = 0; x < picture_.width(); ++x) {
+      const Color c = colourAt(picture_, x, y);
+      row[3 * x] = redOf(c);
+      row[3 * x + 1] = greenOf(c);
+      row[3 * x + 2] = blueOf(c);
+    }
+  }
+
+ private:
+  const Bitmap& picture_;
+};
+
+// What the encoder needs, prepared before libpng is entered.
+struct Image {
+  int width = 0;
+  int height = 0;
+  int colourType = PNG_COLOR_TYPE_PALETTE;
+  int depth = 8;
+  std::vector<png_color> palette;
+  const RowSource* rows = nullptr;
+  std::uint8_t* rowBuffer = nullptr;
+};
+
+// Shared with libpng's callbacks: where the bytes go and what went wrong.
+struct Session {
+  Stream* out = nullptr;
+  std::exception_ptr streamFailure;
+  char message[200] = {};
+};
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+  auto* session = static_cast<Session*>(png_get_error_ptr(png));
+  std::snprintf(session->message, sizeof session->message, "%s", message ? message : "");
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+void onWrite(png_structp png, png_bytep data, std::size_t length) {
+  auto* session = static_cast<Session*>(png_get_io_ptr(png));
+  bool written = true;
+  try {
+    session->out->write(data, length);
+  } catch (...) {
+    session->streamFailure = std::current_exception();
+    written = false;
+  }
+  // Raised only after the handler has ended, so no C++ frame is left by the longjmp.
+  if (!written) png_error(png, "write failed");
+}
+
+void onFlush(png_structp) {}
+
+// libpng reports errors by longjmp back to the setjmp below, so this frame holds no object with
+// a destructor and everything it touches lives in the caller. Returns false on failure, with the
+// reason in the session.
+bool encode(const Image& image, Session& session) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &session, onError, onWarning);
+  if (!png) {
+    std::snprintf(session.message, sizeof session.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    std::snprintf(session.message, sizeof session.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &session, onWrite, onFlush);
+  png_set_compression_level(png, 9);
+  // Filters rarely help palette indexes; adaptive filtering is what shrinks RGB rows.
+  const bool palette = image.colourType == PNG_COLOR_TYPE_PALETTE;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.depth,
+               image.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
+               PNG_FILTER_TYPE_BASE);
+  if (palette) png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
+  png_write_info(png, info);
+  for (int y = 0; y < image.height; ++y) {
+    image.rows->fillRow(y, image.rowBuffer);
+    png_write_row(png, image.rowBuffer);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+png_color toPng(Color c) {
+  return png_color{redOf(c), greenOf(c), blueOf(c)};
+}
+
+void writeImage(Image& image, const RowSource& rows, Stream& out) {
+  const int channels = image.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3;
+  std::vector<std::uint8_t> buffer((std::size_t(image.width) * channels * image.depth + 7) / 8);
+  image.rows = &rows;
+  image.rowBuffer = buffer.data();
+  Session session;
+  session.out = &out;
+  if (encode(image, session)) return;
+  if (session.streamFailure) std::rethrow_exception(session.streamFailure);
+  throw PngError(std::string("PNG encoder: ") + session.message);
+}
+
+}  // namespace
+
+void writePng(const Bitmap& picture, Stream& out) {
+  if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");
+  Image image;
+  image.width = picture.width();
+  image.height = picture.height();
+
+  if (isPalettised(picture.format())) {
+    // An index without a palette entry reads as black, so the palette grows by black entries
+    // until every index in the picture has one.
+    const int formatEntries = 1 << bitsPerPixel(picture.format());
+    unsigned highest = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) highest = std::max(highest, picture.index(x, y));
+    const int entries =
+        std::min(formatEntries, std::max(int(picture.palette().size()), int(highest) + 1));
+    for (int i = 0; i < entries; ++i)
+      image.palette.push_back(
+          toPng(std::size_t(i) < picture.palette().size() ? picture.palette()[i] : kBlack));
+    image.depth = bitDepthFor(entries);
+    writeImage(image, IndexRows(picture, image.depth), out);
+    return;
+  }
+
+  ColourTable table;
+  if (collectColours(picture, table)) {
+    for (Color c : table.colours()) image.palette.push_back(toPng(c));
+    image.depth = bitDepthFor(int(table.colours().size()));
+    writeImage(image, MappedRows(picture, table, image.depth), out);
+    return;
+  }
+  image.colourType = PNG_COLOR_TYPE_RGB;
+  image.depth = 8;
+  writeImage(image, RgbRows(picture), out);
+}
+
+void writePngFile(const Bitmap& picture, const std::string& path) {
+  if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");
+  AtomicFile file(path);
+  writePng(picture, file.stream());
+  file.commit();
+}
+
+}  // namespace tapestra

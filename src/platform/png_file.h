@@ -1,0 +1,27 @@
+#pragma once
+// PNG files of pictures, for archives and the web: pictures of at most 256 colours become palette
+// PNGs with exactly their colours (1, 2, 4 or 8 bits per pixel, the fewest that hold them), others
+// 8-bit RGB. The bytes depend only on the pixels, so the same picture always gives the same file.
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/stream.h"
+
+namespace tapestra {
+
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Device and direct-format pictures: the palette lists the colours in the order the rows first
+// show them (top to bottom, left to right). Palettised pictures keep their palette and indexes.
+// Raises PngError for an empty picture or a failure inside the encoder, StreamError when writing
+// to `out` fails.
+void writePng(const Bitmap& picture, Stream& out);
+// Writes through a temporary file, so a failed write leaves an existing file as it was.
+void writePngFile(const Bitmap& picture, const std::string& path);
+
+}  // namespace tapestra
