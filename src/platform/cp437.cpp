@@ -90,4 +90,11 @@ std::string cp437ToUtf8(std::uint8_t byte) {
   return s;
 }
 
+std::string cp437ToUtf8(std::span<const std::uint8_t> bytes) {
+  std::string s;
+  s.reserve(bytes.size());
+  for (const std::uint8_t b : bytes) appendUtf8(s, cp437ToUnicode(b));
+  return s;
+}
+
 }  // namespace tapestra

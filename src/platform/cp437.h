@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace tapestra {
@@ -21,6 +22,9 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t codePoint);
 
 // UTF-8 text of one CP437 byte.
 std::string cp437ToUtf8(std::uint8_t byte);
+
+// UTF-8 text of a run of CP437 bytes (text fields of files written under DOS).
+std::string cp437ToUtf8(std::span<const std::uint8_t> bytes);
 
 // Appends the UTF-8 form of a code point (invalid code points become U+FFFD).
 void appendUtf8(std::string& out, char32_t codePoint);

@@ -1,5 +1,6 @@
 #include "platform/stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -88,6 +89,31 @@ void FileStream::close() {
     throw StreamError("Cannot write file \"" + path_ +
                       "\": " + std::strerror(failed ? err : errno));
   }
+}
+
+LimitedStream::LimitedStream(Stream& inner, std::int64_t limit)
+    : inner_(inner), start_(inner.position()), limit_(std::max<std::int64_t>(limit, 0)) {}
+
+std::size_t LimitedStream::read(void* buffer, std::size_t count) {
+  const std::int64_t left = std::max<std::int64_t>(limit_ - pos_, 0);
+  const std::size_t want = std::size_t(std::min<std::int64_t>(std::int64_t(count), left));
+  const std::size_t n = want ? inner_.read(buffer, want) : 0;
+  pos_ += std::int64_t(n);
+  return n;
+}
+
+void LimitedStream::write(const void*, std::size_t) {
+  throw StreamError("Stream write error");
+}
+
+void LimitedStream::seek(std::int64_t position) {
+  if (position < 0) throw StreamError("Stream seek error");
+  inner_.seek(start_ + std::min(position, limit_));
+  pos_ = position;
+}
+
+std::int64_t LimitedStream::size() const {
+  return std::clamp<std::int64_t>(inner_.size() - start_, 0, limit_);
 }
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit) {

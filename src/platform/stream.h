@@ -73,6 +73,24 @@ class FileStream : public Stream {
   std::FILE* file_ = nullptr;
 };
 
+// Reads at most `limit` bytes of another stream, from the position it has when this is made: the
+// first part of a file read as if it ended there. Read-only; positions count from that start.
+class LimitedStream : public Stream {
+ public:
+  LimitedStream(Stream& inner, std::int64_t limit);
+  std::size_t read(void* buffer, std::size_t count) override;
+  void write(const void* buffer, std::size_t count) override;
+  std::int64_t position() const override { return pos_; }
+  void seek(std::int64_t position) override;
+  std::int64_t size() const override;
+
+ private:
+  Stream& inner_;
+  std::int64_t start_;
+  std::int64_t limit_;
+  std::int64_t pos_ = 0;
+};
+
 // Reads a whole file into memory, refusing files larger than `limit` bytes.
 std::vector<std::uint8_t> readFileBytes(const std::string& path, std::size_t limit);
 

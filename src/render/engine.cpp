@@ -10,6 +10,7 @@
 #include "render/byte_reader.h"
 #include "render/cell_cache.h"
 #include "render/page_canvas.h"
+#include "render/sauce_record.h"
 #include "render/scroll_view.h"
 #include "render/wrap_add.h"
 
@@ -327,12 +328,20 @@ void Engine::runPlayback(Stream* input) {
   playing_ = true;
   try {
     startPlayback();
+    // The metadata record after the art is no part of the picture: the playback ends, with
+    // everything the end of the file does, where the art ends.
+    auto playArt = [this](Stream& in) {
+      const SauceInfo meta = playAllBytes_ ? SauceInfo{} : readSauce(in);
+      if (!meta.record) return play(in);
+      LimitedStream art(in, meta.artBytes);
+      play(art);
+    };
     if (input) {
-      play(*input);
+      playArt(*input);
     } else {
       // Opened inside the playback: a file that cannot be read takes the failure path.
       FileStream file(state_.AnsiFileName, FileStream::Mode::Read);
-      play(file);
+      playArt(file);
     }
   } catch (...) {
     fail();

@@ -126,8 +126,11 @@ class Engine {
   // Plays AnsiFileName (opened for reading only). Never throws: every error takes the failure
   // path (beep, " Could not complete request.", wind-up).
   void Convert();
-  // The same from an open stream instead of the file (tests, fuzzing).
+  // The same from an open stream instead of the file (tests, fuzzing), from its position on.
   void Convert(Stream& input);
+  // Both end the playback where the art ends when the file ends with a metadata record (see
+  // sauce_record.h); with `all` set they play every byte, the record's as well.
+  void setPlayAllBytes(bool all) { playAllBytes_ = all; }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
@@ -225,6 +228,7 @@ class Engine {
   ByteReader* reader_ = nullptr;  // the open input while Convert runs
   bool playing_ = false;
   bool failed_ = false;
+  bool playAllBytes_ = false;
   Bitmap scratchProbe_;
 
   // The slow-down field's last text and its value, so that an unchanged text is not converted

@@ -1,10 +1,12 @@
-// Every file of the art corpus plays through the engine with the default font: without
-// failure, except files that end inside an escape sequence, which take the failure path.
+// Every file of the art corpus plays through the engine with the default font, up to where its
+// art ends (before a metadata record): without failure, except files whose art ends inside an
+// escape sequence, which take the failure path.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
 #include "render/fake_host.h"
+#include "render/sauce_record.h"
 
 namespace tapestra::render::testing {
 namespace {
@@ -60,18 +63,29 @@ TEST(Corpus, EveryFilePlays) {
   const fs::path dir = TAPESTRA_CORPUS;
   if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
   auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
-  int played = 0;
+  int played = 0, withRecord = 0;
   for (const fs::path& file : artFiles(dir)) {
     const std::string name = file.filename().string();
-    const auto bytes = readFileBytes(file.string(), std::size_t(64) << 20);
+    auto bytes = readFileBytes(file.string(), std::size_t(64) << 20);
+    MemoryStream in(bytes);
+    const SauceInfo meta = readSauce(in);
+    if (meta.record) {
+      // The art ends inside the file, before its metadata.
+      EXPECT_GE(meta.artBytes, 0) << name;
+      EXPECT_LE(meta.artBytes, meta.metadataStart) << name;
+      EXPECT_LE(meta.metadataStart, std::int64_t(bytes.size() - kSauceRecordSize)) << name;
+      ++withRecord;
+    }
+    bytes.resize(std::size_t(meta.artBytes));
     CorpusPlay play(painter, file);
     const Engine& engine = play.engine;
     const bool truncated = endsInsideSequence(bytes);
     EXPECT_EQ(engine.lastPlaybackFailed(), truncated || bytes.empty()) << name;
-    EXPECT_EQ(engine.state().CharCount, std::int64_t(bytes.size())) << name;
+    EXPECT_EQ(engine.state().CharCount, meta.artBytes) << name;
     ++played;
   }
   EXPECT_GT(played, 0);
+  std::cout << played << " files played, " << withRecord << " of them up to their metadata\n";
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak memory in KiB";
