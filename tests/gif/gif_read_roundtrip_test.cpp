@@ -114,8 +114,8 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
   loop->LoopCount = 7;
   auto app = std::make_unique<TGIFUnknownAppExtension>(image);
   app->SetIdent("TAPESTRA", "1.0");
-  app->Blocks.push_back(std::make_unique<TGIFBlock>(ByteVec{1, 2, 3}));
-  app->Blocks.push_back(std::make_unique<TGIFBlock>(ByteVec(255, 9)));
+  app->Blocks.emplace_back(ByteVec{1, 2, 3});
+  app->Blocks.emplace_back(ByteVec(255, 9));
   const TGIFApplicationRec ident = app->Ident;
   image->Extensions().Add(std::move(loop));
   image->Extensions().Add(std::move(gce));
@@ -147,8 +147,8 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
   EXPECT_EQ(rc->Text, (TGIFText{"a", "b"}));
   ASSERT_EQ(ra->Blocks.size(), 2u);
   EXPECT_EQ(ra->Ident, ident);
-  EXPECT_EQ(ra->Blocks[0]->Data, (ByteVec{1, 2, 3}));
-  EXPECT_EQ(ra->Blocks[1]->Data, ByteVec(255, 9));
+  EXPECT_EQ(ra->Blocks[0].Data, (ByteVec{1, 2, 3}));
+  EXPECT_EQ(ra->Blocks[1].Data, ByteVec(255, 9));
 }
 
 }  // namespace
