@@ -19,6 +19,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
+#include "gif/reference/lzw_reference.h"
 #include "median_time.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"

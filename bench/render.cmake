@@ -1,4 +1,4 @@
 # Playback throughput of the ANSI engine (bench/run-playback runs it).
 add_executable(playback_bench ${CMAKE_CURRENT_LIST_DIR}/playback_bench.cpp)
-target_link_libraries(playback_bench PRIVATE tapestra_render tapestra_gif tapestra_platform)
+target_link_libraries(playback_bench PRIVATE tapestra_render tapestra_platform)
 tapestra_warnings(playback_bench)

@@ -1,4 +1,4 @@
 # The ANSI engine on arbitrary bytes; seeds in seeds/fuzz_engine.
-tapestra_fuzz_target(fuzz_engine ${CMAKE_CURRENT_LIST_DIR}/fuzz_engine.cpp tapestra_render tapestra_gif tapestra_platform)
+tapestra_fuzz_target(fuzz_engine ${CMAKE_CURRENT_LIST_DIR}/fuzz_engine.cpp tapestra_render tapestra_platform)
 # The metadata record reader and its info object; seeds in seeds/fuzz_sauce.
-tapestra_fuzz_target(fuzz_sauce ${CMAKE_CURRENT_LIST_DIR}/fuzz_sauce.cpp tapestra_render tapestra_gif tapestra_platform)
+tapestra_fuzz_target(fuzz_sauce ${CMAKE_CURRENT_LIST_DIR}/fuzz_sauce.cpp tapestra_render tapestra_platform)

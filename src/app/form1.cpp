@@ -19,6 +19,7 @@
 
 #include "app/bitmap_image.h"
 #include "app/button_icons.h"
+#include "app/clipboard_formats.h"
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
 #include "app/local_path.h"
@@ -26,7 +27,6 @@
 #include "app/picture_widget.h"
 #include "app/qt_dialog_provider.h"
 #include "app/up_down.h"
-#include "gif/gif_draw.h"
 #include "gif/gif_image.h"
 #include "gif/save_picture.h"
 #include "platform/bitmap_font_painter.h"
@@ -142,7 +142,7 @@ TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
   engine_ = std::make_unique<render::Engine>(static_cast<render::EngineHost&>(*this),
                                              defaultGlyphPainter());
   // The GIF unit's clipboard format; Qt's clipboard needs no registration beyond its name.
-  clipboardFormats_ = {gif::kGifClipboardFormat, kGifClipboardMime};
+  clipboardFormats_ = {kGifClipboardFormat, kGifClipboardMime};
   // Previews dither to the colour cube only on a screen of at most 256 colours.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     gif::GIFPaletteDisplay = screen->depth() <= 8;

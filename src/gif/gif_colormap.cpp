@@ -1,3 +1,6 @@
+// Colour tables: entries, lookup, growth and the reordering by use. Written by gif_writer.cpp,
+// read by gif_reader.cpp.
+
 #include <algorithm>
 #include <numeric>
 
@@ -73,19 +76,6 @@ void TGIFColorMap::Assign(const TGIFColorMap& source) {
   count_ = source.count_;
   SortFlag = source.SortFlag;
   Changed();
-}
-
-void TGIFColorMap::SaveToStream(Stream& stream) const {
-  if (count_ == 0) return;
-  const int onFile = 1 << BitsPerPixel();
-  std::vector<std::uint8_t> bytes(std::size_t(onFile) * 3, 0);  // padding stays black
-  for (int i = 0; i < count_; ++i) {
-    const TGIFColor& e = entries_[std::size_t(i)];
-    bytes[std::size_t(3 * i)] = e.Red;
-    bytes[std::size_t(3 * i + 1)] = e.Green;
-    bytes[std::size_t(3 * i + 2)] = e.Blue;
-  }
-  stream.write(bytes.data(), bytes.size());
 }
 
 std::array<std::uint8_t, 256> TGIFColorMap::Reorder(const std::vector<int>& order) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "gif/gif_extension_registry.h"
 #include "gif/gif_image.h"
 #include "gif/gif_limits.h"
 #include "gif/gif_read_util.h"
@@ -233,8 +234,8 @@ void TGIFUnknownAppExtension::LoadData(Stream& stream) {
     const int length = stream.readByte();
     if (length <= 0) return;
     charge(*this, kBlockCharge + length);
-    auto block = std::make_unique<TGIFBlock>();
-    block->LoadFromStream(stream, std::uint8_t(length));
+    TGIFBlock block;
+    block.LoadFromStream(stream, std::uint8_t(length));
     Blocks.push_back(std::move(block));
   }
 }

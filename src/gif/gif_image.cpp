@@ -1,16 +1,12 @@
 // The object tree itself: ownership, clearing, the logical-screen rule of Add, versions,
-// warnings and progress. Writing is in gif_writer.cpp, conversion in gif_convert.cpp.
+// warnings and progress. Writing is in gif_writer.cpp, reading in gif_reader.cpp, conversion in
+// gif_convert.cpp, the rendering cache in gif_render_cache.cpp, drawing in gif_draw.cpp.
 
 #include "gif/gif_image.h"
 
 #include <algorithm>
 
 namespace tapestra::gif {
-
-// Process-wide drawing settings; the drawing side reads them.
-TGIFDrawOptions GIFImageDefaultDrawOptions =
-    goAsync | goTransparent | goAnimate | goLoop | goDither | goAutoDither;  // 399
-bool GIFPaletteDisplay = false;
 
 // --- items and lists -------------------------------------------------------------------------
 
@@ -202,23 +198,6 @@ void TGIFSubImage::MoveTo(TGIFImage* image) {
   for (int i = 0; i < extensions_.Count(); ++i) extensions_.Items(i)->SetImage(image);
 }
 
-void TGIFSubImage::FreeBitmap() {
-  bitmap_.reset();
-}
-void TGIFSubImage::FreePalette() {
-  palette_.reset();
-}
-void TGIFSubImage::FreeMask() {
-  mask_.clear();
-  maskStride_ = 0;
-  hasMask_ = false;
-}
-
-void TGIFSubImage::ColorMapChanged() {
-  FreePalette();
-  if (bitmap_ && isPalettised(bitmap_->format())) FreeBitmap();
-}
-
 // --- the graphic -----------------------------------------------------------------------------
 
 void TGraphic::Progress(const TPersistent* sender, TProgressStage stage, int percent,
@@ -240,23 +219,6 @@ TGIFImage::~TGIFImage() {
 void TGIFImage::Warning(const TPersistent* sender, TGIFSeverity severity,
                         const std::string& message) {
   if (OnWarning) OnWarning(sender, severity, message);
-}
-
-void TGIFImage::StopDraw() {}  // still drawing is synchronous; the animator runs outside
-void TGIFImage::FreeBitmap() {
-  bitmap_.reset();
-}
-void TGIFImage::FreePalette() {
-  palette_.reset();
-}
-
-void TGIFImage::PaletteModified() {
-  FreePalette();
-  if (bitmap_ && isPalettised(bitmap_->format())) FreeBitmap();
-  for (int i = 0; i < images_.Count(); ++i) {
-    TGIFSubImage* sub = images_.SubImages(i);
-    if (sub->LocalColorTable().EntryCount() == 0) sub->ColorMapChanged();
-  }
 }
 
 void TGIFImage::Clear() {

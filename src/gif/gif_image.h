@@ -1,8 +1,10 @@
 #pragma once
 // The GIF object tree: a TGIFImage holds a header with the global colour table, a list of
-// images, and per image its extension blocks and local colour table. The same tree is written
-// (gif_writer*.cpp, lzw_encoder*.cpp), filled from a Bitmap (gif_convert.cpp), read
-// (gif_reader*.cpp) and drawn (gif_draw*.cpp).
+// images, and per image its extension blocks and local colour table. The tree itself lives in
+// gif_image.cpp, gif_colormap.cpp and gif_extension.cpp; the same tree is written
+// (gif_writer.cpp, lzw_encoder.cpp), filled from a Bitmap (gif_convert.cpp), read
+// (gif_reader.cpp, gif_extension_reader.cpp), rendered into a cached bitmap
+// (gif_render_cache.cpp) and drawn (gif_draw.cpp).
 //
 // Lists own their items (std::unique_ptr); every item and list keeps a plain pointer to the
 // TGIFImage that owns it, which receives its warnings.
@@ -139,7 +141,6 @@ class TGIFLocalColorMap : public TGIFColorMap {
 class TGIFItem : public TPersistent {
  public:
   explicit TGIFItem(TGIFImage* image) : image_(image) {}
-  TGIFItem(const TGIFItem&) = delete;
   TGIFItem& operator=(const TGIFItem&) = delete;
 
   virtual TGIFVersion Version() const { return TGIFVersion::GIF87a; }
@@ -150,6 +151,10 @@ class TGIFItem : public TPersistent {
 
   TGIFImage* Image() const { return image_; }
   void SetImage(TGIFImage* image) { image_ = image; }
+
+ protected:
+  // A copy keeps the owner; whoever adds it elsewhere moves it (the extensions' Clone).
+  TGIFItem(const TGIFItem&) = default;
 
  private:
   TGIFImage* image_;
@@ -302,31 +307,35 @@ class TGIFSubImage : public TGIFItem {
 
   // The image's own platform bitmap: the copy made by Assign, or the rendering made for drawing.
   const Bitmap* CachedBitmap() const { return bitmap_.get(); }
-  void FreeBitmap();
-  // Called by the local table when its entries change.
-  void ColorMapChanged();
 
-  // --- reading and drawing (gif_reader*.cpp / gif_draw*.cpp) ----------------------------------
+  // Transparency as the reader found it, and the first graphic control block made for the image.
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool on) { transparent_ = on; }
   TGIFGraphicControlExtension* GraphicControlExtension() const { return gce_; }
   void SetGraphicControlExtension(TGIFGraphicControlExtension* gce) { gce_ = gce; }
+
+  // --- the rendering cache (gif_render_cache.cpp) ---------------------------------------------
   // The rendering: an 8-bit bitmap with the active table's palette (made on first use).
   const Bitmap& GetBitmap();
   // Palette of the rendering (active table, or the dither cube).
   const std::vector<Color>& Palette();
+  void FreeBitmap();
   void FreePalette();
   void FreeMask();
+  // Called by the local table when its entries change.
+  void ColorMapChanged();
+
+  // --- drawing (gif_draw.cpp) -------------------------------------------------------------
   // Draws this image into the target rectangle (already mapped to the frame).
   void Draw(Bitmap& target, Rect r, bool transparent);
 
  protected:
+  // The rendering cache (and the copy of the source bitmap that Assign keeps).
   std::unique_ptr<Bitmap> bitmap_;
   std::unique_ptr<std::vector<Color>> palette_;
   std::vector<std::uint8_t> mask_;  // 1 bit per pixel, rows padded to 16 bits, MSB first
   int maskStride_ = 0;
   bool hasMask_ = false;
-  // --- added for the drawing side (gif_draw.cpp) ---
   // Whether the cached rendering was dithered to the colour cube; a change of the drawing
   // options or of the palette display flag then makes a new one.
   bool renderedDithered_ = false;
@@ -362,16 +371,6 @@ constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
-class TGIFExtension;
-
-// A "class reference" for the extension registries of the reader: creates an extension of the
-// class and, for reading, tells which class the block at the stream really is.
-struct TGIFExtensionClass {
-  std::unique_ptr<TGIFExtension> (*Create)(TGIFSubImage* subImage);
-  // The class that reads the block (itself, or a refinement); stream just after the label.
-  const TGIFExtensionClass* (*ClassForReading)(Stream& stream);
-};
-
 class TGIFExtension : public TGIFItem {
  public:
   explicit TGIFExtension(TGIFSubImage* subImage);
@@ -387,6 +386,16 @@ class TGIFExtension : public TGIFItem {
   // Moves the block to another image (when that image is taken into another TGIFImage).
   void SetSubImage(TGIFSubImage* subImage);
 
+ protected:
+  TGIFExtension(const TGIFExtension&) = default;
+  // Clone of every kind: the copy constructor, then the move to the new owner.
+  template <class T>
+  static std::unique_ptr<T> CloneTo(const T& source, TGIFSubImage* owner) {
+    auto copy = std::make_unique<T>(source);
+    copy->SetSubImage(owner);
+    return copy;
+  }
+
  private:
   TGIFSubImage* subImage_;
 };
@@ -394,6 +403,7 @@ class TGIFExtension : public TGIFItem {
 class TGIFGraphicControlExtension : public TGIFExtension {
  public:
   explicit TGIFGraphicControlExtension(TGIFSubImage* subImage);
+  TGIFGraphicControlExtension(const TGIFGraphicControlExtension&) = default;
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
   ~TGIFGraphicControlExtension() override;
   std::uint8_t ExtensionType() const override { return kGraphicControlLabel; }
@@ -409,11 +419,14 @@ class TGIFGraphicControlExtension : public TGIFExtension {
 
   bool Transparent() const { return (PackedFields & 0x01) != 0; }
   int Disposal() const { return (PackedFields >> 2) & 0x07; }
+
+ private:
+  // Becomes the image's graphic control block when it has none yet.
+  void ClaimSubImage();
 };
 
 // Text lines, written as sub-blocks of up to 255 bytes each and a final 0.
 using TGIFText = std::vector<std::string>;
-void WriteTextSubBlocks(Stream& stream, const TGIFText& text);
 
 class TGIFTextExtension : public TGIFExtension {
  public:
@@ -481,7 +494,7 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
   std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
   void SaveData(Stream& stream) override;
   void LoadData(Stream& stream) override;
-  std::vector<std::unique_ptr<TGIFBlock>> Blocks;
+  std::vector<TGIFBlock> Blocks;
 };
 
 class TGIFAppExtNSLoop : public TGIFApplicationExtension {
@@ -492,30 +505,6 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
   void LoadData(Stream& stream) override;
   std::uint16_t LoopCount = 0;
 };
-
-// --- reading: the process-wide extension registries, built on first use (gif_reader*.cpp) ----
-
-class TExtensionList {
- public:
-  void Add(std::uint8_t label, const TGIFExtensionClass* cls);
-  // Searches from the most recently registered entry backwards; null when absent.
-  const TGIFExtensionClass* FindExtension(std::uint8_t label) const;
-
- private:
-  std::vector<std::pair<std::uint8_t, const TGIFExtensionClass*>> entries_;
-};
-
-class TAppExtensionList {
- public:
-  void Add(const TGIFApplicationRec& ident, const TGIFExtensionClass* cls);
-  const TGIFExtensionClass* FindExtension(const TGIFApplicationRec& ident) const;
-
- private:
-  std::vector<std::pair<TGIFApplicationRec, const TGIFExtensionClass*>> entries_;
-};
-
-TExtensionList& ExtensionList();
-TAppExtensionList& AppExtensionList();
 
 // ---------------------------------------------------------------------------------------------
 // The graphic
@@ -597,7 +586,7 @@ class TGIFImage : public TGraphic {
   TGIFWarning OnWarning;
   void Warning(const TPersistent* sender, TGIFSeverity severity, const std::string& message);
 
-  // --- drawing (gif_draw*.cpp) ------------------------------------------------------------
+  // --- drawing (gif_draw.cpp) and the rendering cache (gif_render_cache.cpp) -------------
   TGIFDrawOptions DrawOptions;
   void Draw(Bitmap& target, Rect r) override;
   // Stops a drawing in progress (the animation painter), discards the cached rendering.
@@ -607,7 +596,7 @@ class TGIFImage : public TGraphic {
   // Called when a colour table of the image changes.
   void PaletteModified();
 
-  // --- added for the reading side (gif_reader.cpp) ---
+  // --- reading (gif_reader.cpp) ---------------------------------------------------------------
   // Counts what the load in progress keeps (pixels, text, data sub-blocks, and a fixed charge
   // per block object) and raises GIFException past the reader's limit, so that a small hostile
   // file cannot make the reader allocate without bound.

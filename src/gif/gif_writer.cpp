@@ -1,7 +1,9 @@
-// Writing the object tree as a GIF byte stream.
+// Writing the object tree as a GIF byte stream: header, colour tables, images, extension blocks
+// and the trailer. The image data is coded by lzw_encoder.cpp.
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <vector>
 
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
@@ -23,6 +25,12 @@ void writeSubBlocks(Stream& stream, const void* data, std::size_t size) {
     stream.write(bytes + pos, n);
     pos += n;
   }
+}
+
+// Text lines, each as sub-blocks, and the terminating 0.
+void writeTextSubBlocks(Stream& stream, const TGIFText& text) {
+  for (const std::string& line : text) writeSubBlocks(stream, line.data(), line.size());
+  stream.writeByte(0);
 }
 
 // What the encoder needs of every image, checked before the first byte so that a tree that
@@ -79,6 +87,19 @@ void TGIFHeader::SaveToStream(Stream& stream) {
   if (PackedFields & 0x80) globalColorTable_.SaveToStream(stream);
 }
 
+void TGIFColorMap::SaveToStream(Stream& stream) const {
+  if (count_ == 0) return;
+  const int onFile = 1 << BitsPerPixel();
+  std::vector<std::uint8_t> bytes(std::size_t(onFile) * 3, 0);  // padding stays black
+  for (int i = 0; i < count_; ++i) {
+    const TGIFColor& e = entries_[std::size_t(i)];
+    bytes[std::size_t(3 * i)] = e.Red;
+    bytes[std::size_t(3 * i + 1)] = e.Green;
+    bytes[std::size_t(3 * i + 2)] = e.Blue;
+  }
+  stream.write(bytes.data(), bytes.size());
+}
+
 void TGIFList::SaveToStream(Stream& stream) {
   for (auto& item : items_) item->SaveToStream(stream);
 }
@@ -126,32 +147,9 @@ void TGIFTrailer::SaveToStream(Stream& stream) {
 
 // --- extensions ------------------------------------------------------------------------------
 
-TGIFExtension::TGIFExtension(TGIFSubImage* subImage)
-    : TGIFItem(subImage ? subImage->Image() : nullptr), subImage_(subImage) {}
-
-void TGIFExtension::SetSubImage(TGIFSubImage* subImage) {
-  subImage_ = subImage;
-  SetImage(subImage ? subImage->Image() : nullptr);
-}
-
 void TGIFExtension::SaveToStream(Stream& stream) {
   const std::uint8_t head[2] = {kExtensionIntroducer, ExtensionType()};
   stream.write(head, 2);
-}
-
-void WriteTextSubBlocks(Stream& stream, const TGIFText& text) {
-  for (const std::string& line : text) writeSubBlocks(stream, line.data(), line.size());
-  stream.writeByte(0);
-}
-
-TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* subImage)
-    : TGIFExtension(subImage) {
-  if (subImage && !subImage->GraphicControlExtension()) subImage->SetGraphicControlExtension(this);
-}
-
-TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
-  if (SubImage() && SubImage()->GraphicControlExtension() == this)
-    SubImage()->SetGraphicControlExtension(nullptr);
 }
 
 void TGIFGraphicControlExtension::SaveToStream(Stream& stream) {
@@ -159,16 +157,6 @@ void TGIFGraphicControlExtension::SaveToStream(Stream& stream) {
   std::uint8_t body[6] = {BlockSize, PackedFields, 0, 0, TransparentColorIndex, Terminator};
   put16(body + 2, DelayTime);
   stream.write(body, sizeof body);
-}
-
-std::unique_ptr<TGIFExtension> TGIFGraphicControlExtension::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFGraphicControlExtension>(owner);
-  copy->BlockSize = BlockSize;
-  copy->PackedFields = PackedFields;
-  copy->DelayTime = DelayTime;
-  copy->TransparentColorIndex = TransparentColorIndex;
-  copy->Terminator = Terminator;
-  return copy;
 }
 
 void TGIFTextExtension::SaveToStream(Stream& stream) {
@@ -184,33 +172,12 @@ void TGIFTextExtension::SaveToStream(Stream& stream) {
   body[11] = TextFGColorIndex;
   body[12] = TextBGColorIndex;
   stream.write(body, sizeof body);
-  WriteTextSubBlocks(stream, Text);
-}
-
-std::unique_ptr<TGIFExtension> TGIFTextExtension::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFTextExtension>(owner);
-  copy->BlockSize = BlockSize;
-  copy->Left = Left;
-  copy->Top = Top;
-  copy->Width = Width;
-  copy->Height = Height;
-  copy->CellWidth = CellWidth;
-  copy->CellHeight = CellHeight;
-  copy->TextFGColorIndex = TextFGColorIndex;
-  copy->TextBGColorIndex = TextBGColorIndex;
-  copy->Text = Text;
-  return copy;
+  writeTextSubBlocks(stream, Text);
 }
 
 void TGIFCommentExtension::SaveToStream(Stream& stream) {
   TGIFExtension::SaveToStream(stream);
-  WriteTextSubBlocks(stream, Text);
-}
-
-std::unique_ptr<TGIFExtension> TGIFCommentExtension::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFCommentExtension>(owner);
-  copy->Text = Text;
-  return copy;
+  writeTextSubBlocks(stream, Text);
 }
 
 void TGIFApplicationExtension::SaveToStream(Stream& stream) {
@@ -224,52 +191,20 @@ void TGIFApplicationExtension::SaveData(Stream& stream) {
   stream.writeByte(0);
 }
 
-std::unique_ptr<TGIFExtension> TGIFApplicationExtension::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFApplicationExtension>(owner);
-  copy->Ident = Ident;
-  return copy;
-}
-
-void TGIFApplicationExtension::SetIdent(const std::string& identifier,
-                                        const std::string& authentication) {
-  Ident.fill(0);
-  std::memcpy(Ident.data(), identifier.data(), std::min<std::size_t>(8, identifier.size()));
-  std::memcpy(Ident.data() + 8, authentication.data(),
-              std::min<std::size_t>(3, authentication.size()));
-}
-
 void TGIFBlock::SaveToStream(Stream& stream) const {
   // A block is 1..255 bytes on file; longer data is cut into several, empty data writes none.
   writeSubBlocks(stream, Data.data(), Data.size());
 }
 
 void TGIFUnknownAppExtension::SaveData(Stream& stream) {
-  for (const auto& block : Blocks) block->SaveToStream(stream);
+  for (const TGIFBlock& block : Blocks) block.SaveToStream(stream);
   stream.writeByte(0);
-}
-
-std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFUnknownAppExtension>(owner);
-  copy->Ident = Ident;
-  for (const auto& block : Blocks) copy->Blocks.push_back(std::make_unique<TGIFBlock>(block->Data));
-  return copy;
-}
-
-TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* subImage) : TGIFApplicationExtension(subImage) {
-  SetIdent("NETSCAPE", "2.0");
 }
 
 void TGIFAppExtNSLoop::SaveData(Stream& stream) {
   std::uint8_t data[5] = {3, 1, 0, 0, 0};
   put16(data + 2, LoopCount);
   stream.write(data, sizeof data);
-}
-
-std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::Clone(TGIFSubImage* owner) const {
-  auto copy = std::make_unique<TGIFAppExtNSLoop>(owner);
-  copy->Ident = Ident;
-  copy->LoopCount = LoopCount;
-  return copy;
 }
 
 }  // namespace tapestra::gif

@@ -11,29 +11,6 @@
 
 namespace tapestra::gif {
 
-// The string table of the reference encoder: open addressing over 8009 slots, each holding
-// (key << 12) | code with key = prefix * 256 + suffix; a slot of all upper bits set is empty.
-class THashTable {
- public:
-  static constexpr int kSize = 8009;
-  THashTable() { Clear(); }
-  void Clear();
-  void Store(std::uint32_t key, int code);
-  // The code stored for the key, or -1.
-  int Lookup(std::uint32_t key) const;
-
-  static int Hash(std::uint32_t key) { return int((key ^ (key >> 4)) % kSize); }
-  static int NextProbe(int h) {
-    const int d = h == 0 ? 1 : kSize - h;
-    h -= d;
-    return h < 0 ? h + kSize : h;
-  }
-  std::uint32_t Slot(int index) const { return slots_[std::size_t(index)]; }
-
- private:
-  std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSize);
-};
-
 // The pixels to encode: `height` rows of `width` indices, `stride` bytes apart. Interlaced
 // images are coded in the four-pass row order.
 struct LzwPixels {
@@ -52,10 +29,6 @@ std::vector<int> codingRowOrder(int height, bool interlaced);
 // sub-blocks and the block terminator. Every pixel must be below the clear code
 // (2^max(bitsPerPixel, 2)); raises GIFException otherwise, before anything is written.
 void encodeLzw(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
-
-// The same bytes produced by the plain algorithm over THashTable, written one sub-block at a
-// time; kept as the reference the fast encoder is checked against.
-void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 
 // The minimum code size written for a colour depth: GIF codes at least 2 bits per pixel.
 inline int lzwMinCodeSize(int bitsPerPixel) {

@@ -9,6 +9,7 @@
 #include "gif/gif_draw.h"
 #include "gif/gif_formats.h"
 #include "gif/gif_image.h"
+#include "gif/gif_render_cache.h"
 #include "gif_read_oracle.h"
 
 namespace tapestra::gif {

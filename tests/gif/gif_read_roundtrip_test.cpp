@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -94,8 +95,8 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
   }
 }
 
-TEST(GifReadRoundTrip, EveryExtensionKind) {
-  TGIFImage gif;
+// One image with a block of every kind, in an order the reader must keep.
+void addEveryExtensionKind(TGIFImage& gif) {
   gif.Assign(Bitmap(3, 2, PixelFormat::Device));
   TGIFSubImage* image = gif.Images().SubImages(0);
   auto gce = std::make_unique<TGIFGraphicControlExtension>(image);
@@ -114,14 +115,20 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
   loop->LoopCount = 7;
   auto app = std::make_unique<TGIFUnknownAppExtension>(image);
   app->SetIdent("TAPESTRA", "1.0");
-  app->Blocks.push_back(std::make_unique<TGIFBlock>(ByteVec{1, 2, 3}));
-  app->Blocks.push_back(std::make_unique<TGIFBlock>(ByteVec(255, 9)));
-  const TGIFApplicationRec ident = app->Ident;
+  app->Blocks.emplace_back(ByteVec{1, 2, 3});
+  app->Blocks.emplace_back(ByteVec(255, 9));
   image->Extensions().Add(std::move(loop));
   image->Extensions().Add(std::move(gce));
   image->Extensions().Add(std::move(text));
   image->Extensions().Add(std::move(comment));
   image->Extensions().Add(std::move(app));
+}
+
+TEST(GifReadRoundTrip, EveryExtensionKind) {
+  TGIFImage gif;
+  addEveryExtensionKind(gif);
+  TGIFApplicationRec ident{};
+  std::memcpy(ident.data(), "TAPESTRA1.0", ident.size());
 
   TGIFImage read;
   ASSERT_EQ(testing::loadBytes(read, save(gif)).error, "");
@@ -147,8 +154,32 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
   EXPECT_EQ(rc->Text, (TGIFText{"a", "b"}));
   ASSERT_EQ(ra->Blocks.size(), 2u);
   EXPECT_EQ(ra->Ident, ident);
-  EXPECT_EQ(ra->Blocks[0]->Data, (ByteVec{1, 2, 3}));
-  EXPECT_EQ(ra->Blocks[1]->Data, ByteVec(255, 9));
+  EXPECT_EQ(ra->Blocks[0].Data, (ByteVec{1, 2, 3}));
+  EXPECT_EQ(ra->Blocks[1].Data, ByteVec(255, 9));
+}
+
+TEST(GifReadRoundTrip, CopiedTreeWritesTheSameBytesAndOwnsItsBlocks) {
+  auto original = std::make_unique<TGIFImage>();
+  addEveryExtensionKind(*original);
+  TGIFSubImage* source = original->Images().SubImages(0);
+  // A block no class reads back as itself: the base application block.
+  auto plain = std::make_unique<TGIFApplicationExtension>(source);
+  plain->SetIdent("PLAINAPP", "2.5");
+  source->Extensions().Add(std::move(plain));
+  const ByteVec bytes = save(*original);
+
+  TGIFImage copy;
+  copy.Assign(static_cast<const TGIFImage&>(*original));
+  original.reset();  // nothing of the copy may point into the original
+  EXPECT_EQ(save(copy), bytes);
+  const TGIFSubImage* image = copy.Images().SubImages(0);
+  const TGIFExtensionList& e = image->Extensions();
+  ASSERT_EQ(e.Count(), 6);
+  for (int i = 0; i < e.Count(); ++i) {
+    EXPECT_EQ(e.Extensions(i)->SubImage(), image) << i;
+    EXPECT_EQ(e.Extensions(i)->Image(), &copy) << i;
+  }
+  EXPECT_EQ(image->GraphicControlExtension(), e.Extensions(1));
 }
 
 }  // namespace

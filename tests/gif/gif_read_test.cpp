@@ -170,7 +170,7 @@ TEST(GifRead, UnknownApplicationKeepsItsBlocks) {
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(std::string(app->Ident.begin(), app->Ident.end()), "TAPESTRA1.0");
   std::string data;
-  for (const auto& block : app->Blocks) data.append(block->Data.begin(), block->Data.end());
+  for (const TGIFBlock& block : app->Blocks) data.append(block.Data.begin(), block.Data.end());
   EXPECT_EQ(data, "kept as blocks");
 }
 
@@ -227,7 +227,7 @@ TEST(GifRead, ApplicationClassByIdentifier) {
       auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(e);
       ASSERT_NE(unknown, nullptr);
       ASSERT_FALSE(unknown->Blocks.empty());
-      EXPECT_EQ(unknown->Blocks.back()->Data, (ByteVec{7, 8}));
+      EXPECT_EQ(unknown->Blocks.back().Data, (ByteVec{7, 8}));
     }
   }
   // A 10-byte identifier takes the first data length byte as its 11th byte.

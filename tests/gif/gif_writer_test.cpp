@@ -11,6 +11,7 @@
 
 #include "gif/gif_image.h"
 #include "gif/lzw_encoder.h"
+#include "gif/reference/lzw_reference.h"
 #include "gif/save_picture.h"
 #include "gif_write_util.h"
 
@@ -216,13 +217,13 @@ TEST(GifWriter, ExtensionBlocksAreWrittenAsKept) {
   TGIFUnknownAppExtension app(&image);
   EXPECT_EQ(bytesOf(app), (Bytes{0x21, 0xFF, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   app.SetIdent("ABCDEFGH", "123");
-  app.Blocks.push_back(std::make_unique<TGIFBlock>(Bytes{9, 8}));
-  app.Blocks.push_back(std::make_unique<TGIFBlock>(Bytes{7}));
+  app.Blocks.emplace_back(Bytes{9, 8});
+  app.Blocks.emplace_back(Bytes{7});
   EXPECT_EQ(bytesOf(app), (Bytes{0x21, 0xFF, 11,  'A', 'B', 'C', 'D', 'E', 'F', 'G',
                                  'H',  '1',  '2', '3', 2,   9,   8,   1,   7,   0}));
   // Data beyond one sub-block is cut rather than written with a wrong length byte.
   app.Blocks.clear();
-  app.Blocks.push_back(std::make_unique<TGIFBlock>(Bytes(300, 5)));
+  app.Blocks.emplace_back(Bytes(300, 5));
   const Bytes cut = bytesOf(app);
   ASSERT_EQ(cut.size(), 14u + 1 + 255 + 1 + 45 + 1);
   EXPECT_EQ(cut[14], 255);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "gif/lzw_encoder.h"
+#include "gif/reference/lzw_reference.h"
 #include "gif_write_util.h"
 
 namespace tapestra::gif {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "gif/gif_exception.h"
-#include "gif/lzw_encoder.h"
+#include "lzw_reference.h"
 
 namespace tapestra::gif {
 
@@ -27,20 +27,6 @@ int THashTable::Lookup(std::uint32_t key) const {
     if ((slot >> 12) == key) return int(slot & 0xFFFu);
     h = NextProbe(h);
   }
-}
-
-std::vector<int> codingRowOrder(int height, bool interlaced) {
-  std::vector<int> rows;
-  rows.reserve(std::size_t(std::max(height, 0)));
-  if (!interlaced) {
-    for (int y = 0; y < height; ++y) rows.push_back(y);
-    return rows;
-  }
-  static constexpr int kStart[4] = {0, 4, 2, 1};
-  static constexpr int kStep[4] = {8, 8, 4, 2};
-  for (int pass = 0; pass < 4; ++pass)
-    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
-  return rows;
 }
 
 namespace {
