@@ -1,17 +1,37 @@
 #pragma once
 // Writing a file without risking the one already there: the bytes go to a private temporary
 // file beside the target, which replaces the target only when everything was written.
+//
+// What the target may be:
+// - a missing or a regular file: written through a temporary file in the same folder, named
+//   ".tps" and six random characters (short, so any legal target name works). An overwritten
+//   file keeps its permission bits and, where the system allows it, its owner and group; a new
+//   file gets 0666 less the umask.
+// - a symbolic link (or a chain of them, dangling or not): followed; the file it finally names
+//   is replaced (or created), the links stay.
+// - a device, a FIFO or a socket: opened and written directly, since there is nothing to
+//   replace (opening a FIFO waits for a reader). Its write errors are raised as for any file.
+// - a folder: refused.
+// Every message names the target as given, never the temporary file.
+//
+// Signals: the first AtomicFile installs a handler for SIGINT and SIGTERM, unless the program
+// already ignores or handles the signal. It removes every temporary file still being written
+// and then lets the signal end the process as it would have (the exit status says so). A
+// program with handlers of its own calls removeTemporaryFiles() from them to get the same.
+// Several threads may write files at the same time.
 
 #include <memory>
 #include <string>
 
 #include "platform/stream.h"
 
+struct stat;
+
 namespace tapestra {
 
 class AtomicFile {
  public:
-  // Creates the temporary file in the target's folder; raises StreamError when it cannot.
+  // Opens the target as described above; raises StreamError when it cannot.
   explicit AtomicFile(const std::string& target);
   // Removes the temporary file unless commit() succeeded.
   ~AtomicFile();
@@ -19,13 +39,22 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   Stream& stream() { return *stream_; }
-  // Closes the temporary file and renames it onto the target; raises StreamError on failure
-  // (the target is then untouched).
+  // Writes out the rest and puts the file in place; raises StreamError on failure (a replaced
+  // target is then untouched).
   void commit();
 
+  // Removes the temporary files of every write of this process still in progress; those writes
+  // then fail at commit. Async-signal-safe: for a program's own SIGINT or SIGTERM handler.
+  static void removeTemporaryFiles() noexcept;
+
  private:
-  std::string target_;
-  std::string temp_;
+  bool openDirect();
+  void openTemporary(const struct stat* existing);
+
+  std::string target_;  // as the caller named it; used in messages
+  std::string final_;   // the file written or replaced, after following links
+  std::string temp_;    // empty when the target is written directly
+  int slot_ = -1;       // entry in the table of temporaries that signals remove
   std::unique_ptr<FileStream> stream_;
   bool committed_ = false;
 };

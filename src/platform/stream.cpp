@@ -1,5 +1,7 @@
 #include "platform/stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,16 @@ FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
   file_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
   if (!file_) {
     throw StreamError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+}
+
+FileStream::FileStream(int fd, const std::string& name) : path_(name) {
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
+    const int err = errno;
+    ::close(fd);
+    throw StreamError("Cannot write file \"" + name + "\": " + std::strerror(err));
   }
   std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }

@@ -56,6 +56,9 @@ class FileStream : public Stream {
   // Opens for reading only, or creates (truncates) for writing. Raises StreamError with the
   // system's reason when the file cannot be opened.
   FileStream(const std::string& path, Mode mode);
+  // Takes over a descriptor already open for writing; messages name `name`, the file the user
+  // asked for, which need not be the path the descriptor was opened by.
+  FileStream(int fd, const std::string& name);
   ~FileStream() override;
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
