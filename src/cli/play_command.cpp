@@ -8,8 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/font_arg.h"
-#include "cli/size_arg.h"
+#include "cli/session_args.h"
 #include "platform/bmp.h"
 #include "session/headless_host.h"
 #include "session/session.h"
@@ -22,15 +21,14 @@ struct PlayOptions {
   std::string file;
   std::string bmp;
   std::string save;
-  std::optional<std::string> font;
-  std::optional<std::string> cell;
+  SessionArgs session;
   std::optional<std::string> slowDown;
   std::optional<std::string> playSaveBase;
   bool stopAtNewPage = false;
 };
 
 int runPlay(const PlayOptions& o) {
-  const auto painter = fontPainter(o.font, "");
+  const auto painter = fontPainter(o.session.font, "");
   if (!painter) return 2;
 
   session::HeadlessHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
@@ -40,7 +38,7 @@ int runPlay(const PlayOptions& o) {
   if (o.playSaveBase) session.setPageFileName(*o.playSaveBase);
 
   try {
-    session.open(o.file, o.cell ? parseSize(*o.cell, kMaxCellSide) : std::nullopt);
+    session.open(o.file, o.session.cellSize());
   } catch (const std::exception& e) {
     // As the window's standard error box; the playback then fails on its own.
     std::fprintf(stderr, "tapestra-cli: %s\n", e.what());
@@ -91,10 +89,7 @@ void addPlayCommand(CLI::App& app, int& status) {
   play->add_option("--play-save", o->playSaveBase,
                    "write every page as BASE001.gif, BASE002.gif, ... as Play+Save does")
       ->type_name("BASE");
-  play->add_option("--font", o->font, kFontHelp)->type_name("NAME|PATH");
-  play->add_option("--cell", o->cell, "cell size, as the Set button gives it (sides 1..5000)")
-      ->type_name("WxH")
-      ->check(sizeCheck(kMaxCellSide));
+  addSessionOptions(*play, o->session);
   play->add_option("--slowdown", o->slowDown,
                    "wait (N + 1) x 0.2 ms after each byte, read as the SlowDown field reads it")
       ->type_name("N");

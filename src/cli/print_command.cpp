@@ -8,8 +8,7 @@
 #include <string>
 
 #include "cli/commands.h"
-#include "cli/font_arg.h"
-#include "cli/size_arg.h"
+#include "cli/session_args.h"
 #include "platform/bitmap.h"
 #include "platform/float_text.h"
 #include "print/pdf_print_device.h"
@@ -36,8 +35,7 @@ struct PrintArgs {
   bool noCenter = false;
   std::string paper = "A4";
   bool landscape = false;
-  std::optional<std::string> font;
-  std::optional<std::string> cell;
+  SessionArgs session;
   std::optional<std::string> testPicture;  // hidden: a generated picture instead of playing a file
 };
 
@@ -64,7 +62,7 @@ int runPrint(const PrintArgs& options) {
       std::fputs("tapestra-cli print: no input file\n", stderr);
       return 2;
     }
-    const auto painter = fontPainter(options.font, " print");
+    const auto painter = fontPainter(options.session.font, " print");
     if (!painter) return 2;
     std::error_code ec;
     if (!std::filesystem::exists(options.input, ec)) {
@@ -75,8 +73,7 @@ int runPrint(const PrintArgs& options) {
     // Played as `tapestra-cli play` plays it; a failed playback has said why.
     session::HeadlessHost host;
     session::Session session(host, painter);
-    session.open(options.input,
-                 options.cell ? parseSize(*options.cell, kMaxCellSide) : std::nullopt);
+    session.open(options.input, options.session.cellSize());
     session.play();
     if (session.lastPlaybackFailed()) return 1;
     picture = session.engine().pagePicture();
@@ -141,10 +138,7 @@ void addPrintCommand(CLI::App& app, int& status) {
       ->type_name("A4|Letter")
       ->check(CLI::IsMember({"A4", "Letter"}));
   print->add_flag("--landscape", o->landscape, "landscape orientation");
-  print->add_option("--font", o->font, kFontHelp)->type_name("NAME|PATH");
-  print->add_option("--cell", o->cell, "cell size, as the Set button gives it (sides 1..5000)")
-      ->type_name("WxH")
-      ->check(sizeCheck(kMaxCellSide));
+  addSessionOptions(*print, o->session);
   print->add_option("--test-picture", o->testPicture)->group("")->check(sizeCheck(kMaxCellSide));
   print->callback([o, &status] { status = runPrint(*o); });
 }
