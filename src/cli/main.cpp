@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <string>
 
 #include "cli/commands.h"
 
@@ -21,10 +22,14 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help
   } catch (const CLI::ParseError& e) {
+    // A word that names no subcommand is said as such, not as a missing subcommand.
+    const bool unknown = app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-';
+    const std::string what =
+        unknown ? "unknown command \"" + std::string(argv[1]) + "\"" : e.what();
     std::fprintf(stderr,
-                 "tapestra-cli: %s\nRun \"tapestra-cli --help\" or \"tapestra-cli COMMAND "
-                 "--help\" for the options.\n",
-                 e.what());
+                 "tapestra-cli: %s\nRun \"tapestra-cli --help\" or \"tapestra-cli COMMAND --help\" "
+                 "for the options.\n",
+                 what.c_str());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tapestra-cli: %s\n", e.what());
