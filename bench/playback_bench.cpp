@@ -102,7 +102,6 @@ void run(const char* name, const std::vector<std::uint8_t>& bytes,
   const double before = statusMb("VmRSS");
   render::QuietHost host;
   render::Engine engine(host, painter);
-  host.engine = &engine;
   engine.chooseFile("memory");
   engine.fitViewToPageImage();
   const auto t0 = std::chrono::steady_clock::now();

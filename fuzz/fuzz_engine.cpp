@@ -25,7 +25,6 @@ Result play(const std::uint8_t* data, std::size_t size, bool reference) {
   static const auto painter = std::make_shared<BitmapFontPainter>(tinyFont());
   render::QuietHost host;
   render::Engine engine(host, painter, render::EngineOptions{reference});
-  host.engine = &engine;
   engine.chooseFile("memory");
   const unsigned w = data[0] & 7, h = data[0] >> 4;
   if (w > 0 && h > 0) engine.set(int(w), int(h));

@@ -23,15 +23,13 @@
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
 #include "app/local_path.h"
-#include "app/picture_copy.h"
 #include "app/picture_widget.h"
 #include "app/qt_dialog_provider.h"
 #include "app/up_down.h"
-#include "gif/gif_image.h"
-#include "gif/save_picture.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/font_lookup.h"
 #include "platform/tiny_font.h"
+#include "session/gif_display.h"
 
 namespace tapestra::app {
 
@@ -57,11 +55,6 @@ void fillBackground(QWidget* widget, Qt::GlobalColor color) {
 // A dialog opens on the folder it was left in, or on the current one the first time.
 QString folderOrCurrent(const QString& folder) {
   return folder.isEmpty() ? QDir::currentPath() : folder;
-}
-
-// A name without its last four characters: the file's extension with the dot.
-QString withoutExtension(const QString& name) {
-  return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
 // Single border with system menu and minimize box, no maximize box, always on top; or no border
@@ -139,13 +132,13 @@ void TForm1::guarded(F&& command) {
 TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
     : QWidget(parent), dialogs_(std::move(dialogs)) {
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogProvider>(this);
-  engine_ = std::make_unique<render::Engine>(static_cast<render::EngineHost&>(*this),
-                                             defaultGlyphPainter());
+  session_ =
+      std::make_unique<session::Session>(static_cast<session::Host&>(*this), defaultGlyphPainter());
   // The GIF unit's clipboard format; Qt's clipboard needs no registration beyond its name.
   clipboardFormats_ = {kGifClipboardFormat, kGifClipboardMime};
   // Previews dither to the colour cube only on a screen of at most 256 colours.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    gif::GIFPaletteDisplay = screen->depth() <= 8;
+    session::useScreenDepth(screen->depth());
   }
   openDialogFolder_ = QDir::currentPath();
   buildControls();
@@ -187,11 +180,11 @@ void TForm1::buildControls() {
   displayContent->setObjectName("displayContent");
   fillBackground(displayContent, Qt::black);
   PaintBox1 =
-      new PictureWidget([this]() -> const Bitmap* { return &engine_->view(); }, displayContent);
+      new PictureWidget([this]() -> const Bitmap* { return &engine().view(); }, displayContent);
   PaintBox1->setObjectName("PaintBox1");
   Image1 = new PictureWidget(
       [this]() -> const Bitmap* {
-        return engine_->hasPagePicture() ? &engine_->pagePicture() : nullptr;
+        return engine().hasPagePicture() ? &engine().pagePicture() : nullptr;
       },
       displayContent);
   Image1->setObjectName("Image1");
@@ -207,7 +200,7 @@ void TForm1::buildControls() {
   Panel2->setObjectName("Panel2");
   Panel2->setFrameShape(QFrame::NoFrame);
   fillBackground(Panel2, Qt::black);
-  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine_->probeImage(); }, Panel2);
+  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine().probeImage(); }, Panel2);
   Label2->setObjectName("Label2");
   Label2->move(1, 1);
 
@@ -264,6 +257,10 @@ void TForm1::buildControls() {
   SpinEdit1->setValue(0);
   SpinEdit1->setToolTip("SlowDown");
   SpinEdit1->setGeometry(16, 288, 89, 22);
+  // The playback reads the value after every byte; it is converted only when the text changes.
+  session_->setSlowDownText(SpinEdit1->text().toStdString());
+  connect(SpinEdit1, &QSpinBox::textChanged, this,
+          [this](const QString& text) { session_->setSlowDownText(text.toStdString()); });
   Label4 = addLabel("Label4", "Char:", 16, 320);
   Label3 = addLabel("Label3", "ESC :", 16, 336);
   Label9 = addLabel("Label9", "Style:", 16, 352);
@@ -330,40 +327,29 @@ QLabel* TForm1::label(render::Label which) const {
 }
 
 void TForm1::message(const QString& text) {
-  dialogs_->message(text);
-  FormActivate();
-}
-
-Answer TForm1::confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft) {
-  const Answer answer = dialogs_->confirm(text, withNo, topLeft);
-  FormActivate();
-  return answer;
+  showMessage(text.toStdString());
 }
 
 void TForm1::showError(const std::exception& error) {
   message(QString::fromUtf8(error.what()));
 }
 
-void TForm1::setCaptionFromFile(const QString& path) {
-  setWindowTitle(QFileInfo(path).fileName());
+QString TForm1::saveDialogFileName() const {
+  return fromLocal(session_->engine().pageFileBase());
 }
 
-QString TForm1::captionBase() const {
-  return withoutExtension(windowTitle());
-}
-
-std::optional<QString> TForm1::chooseGifFile(const QString& extension) {
+std::optional<QString> TForm1::chooseGifFile(const std::string& name) {
   FileDialogOptions options;
   options.filter = "GIF (*.gif *.GIF);;All (*)";
   options.folder = folderOrCurrent(saveDialogFolder_);
-  options.fileName = captionBase() + extension;
+  options.fileName = fromLocal(name);
   const auto chosen = dialogs_->saveFile(options);
   if (chosen) saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
   return chosen;
 }
 
 void TForm1::showCellSize() {
-  const auto& s = engine_->state();
+  const auto& s = engine().state();
   UpDown1->setPosition(s.CellWidthPx);
   Label11->setText(QString::number(s.CellWidthPx));
   UpDown2->setPosition(s.CellHeightPx);
@@ -371,14 +357,14 @@ void TForm1::showCellSize() {
 }
 
 void TForm1::placeProbePanel() {
-  const auto& s = engine_->state();
+  const auto& s = engine().state();
   const int w = std::clamp(s.CellWidthPx + 2, 0, QWIDGETSIZE_MAX);
   const int h = std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX);
   Panel2->resize(w, h);
   const int clientHeight = ScrollBox1->viewport()->height();
   Panel2->move(1, int(std::clamp<long long>((long long)clientHeight - s.CellHeightPx - 2,
                                             -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
-  const Size probe = engine_->probe().size;
+  const Size probe = engine().probe().size;
   Label2->resize(probe.width, probe.height);
   Panel2->raise();
 }
@@ -396,22 +382,22 @@ void TForm1::applyScrollBarPolicy() {
 }
 
 void TForm1::syncDisplay() {
-  const Size page = engine_->pageImageSize();
-  const Size view = engine_->viewSize();
-  const int top = engine_->pageImageTop();
+  const Size page = engine().pageImageSize();
+  const Size view = engine().viewSize();
+  const int top = engine().pageImageTop();
   auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
   PaintBox1->setGeometry(0, 0, clampSide(view.width), clampSide(view.height));
   Image1->setGeometry(0, top, clampSide(page.width), clampSide(page.height));
-  Image1->setVisible(engine_->pageImageVisible());
+  Image1->setVisible(engine().pageImageVisible());
   // The scroll range covers the children, as a scroll box's does.
   long long contentW = view.width;
   long long contentH = view.height;
-  if (engine_->pageImageVisible()) {
+  if (engine().pageImageVisible()) {
     contentW = std::max<long long>(contentW, page.width);
     contentH = std::max<long long>(contentH, (long long)top + page.height);
   }
   displayContent->resize(clampSide(contentW), clampSide(contentH));
-  Label2->resize(engine_->probe().size.width, engine_->probe().size.height);
+  Label2->resize(engine().probe().size.width, engine().probe().size.height);
   PaintBox1->update();
   Image1->update();
   Label2->update();
@@ -521,14 +507,11 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::FormCloseQuery() {
-  return confirm(kCloseQuestion, true) != Answer::No;
+  return ask(kCloseQuestion);
 }
 
 void TForm1::FormActivate() {
-  engine_->activate();
-  showCellSize();
-  placeProbePanel();
-  syncDisplay();
+  session_->activate();
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -555,7 +538,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::openFile(const QString& path) {
-  guarded([&] { chooseAnsiFile(QFileInfo(path).absoluteFilePath()); });
+  guarded([&] {
+    session_->chooseFile(localPath(QFileInfo(path).absoluteFilePath()));
+    showChosenFile();
+  });
 }
 
 bool TForm1::useBitmapFont(const QString& nameOrPath) {
@@ -571,10 +557,9 @@ bool TForm1::useBitmapFont(const QString& nameOrPath) {
   }
 }
 
-void TForm1::chooseAnsiFile(const QString& path) {
-  engine_->chooseFile(localPath(path));
-  setCaptionFromFile(path);
-  const QString folder = QFileInfo(path).absolutePath();
+void TForm1::showChosenFile() {
+  setWindowTitle(fromLocal(session_->caption()));
+  const QString folder = QFileInfo(fromLocal(session_->fileName())).absolutePath();
   openDialogFolder_ = folder;
   pictureDialogFolder_ = folder;
   BitBtn5->setEnabled(true);
@@ -587,57 +572,31 @@ void TForm1::fileCommand() {
   options.folder = openDialogFolder_;
   const auto chosen = dialogs_->openFile(options);
   if (!chosen) return;
-  chooseAnsiFile(*chosen);
+  session_->chooseFile(localPath(*chosen));
+  showChosenFile();
 }
 
 void TForm1::previewCommand() {
-  gif::GIFImageDefaultDrawOptions &= ~gif::TGIFDrawOptions(gif::goDirectDraw);
+  session::prepareGifPreview();
   FileDialogOptions options;
   options.title = kPreviewTitle;
   options.filter = "GIF Preview (*.gif *.GIF)";
   options.folder = folderOrCurrent(pictureDialogFolder_);
   const auto chosen = dialogs_->openPicture(options);
   if (!chosen) return;
-  QString ansi = withoutExtension(*chosen) + ".ans";
-  if (!QFileInfo(ansi).isFile()) {
-    // Names on Linux are case-sensitive; a DOS art file's extension is often written "ANS".
-    // The name is compared as it stands: a name filter would take "[", "*" and "?" as patterns.
-    const QFileInfo info(ansi);
-    const QDir folder(info.absolutePath());
-    QString match;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
-      if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0) {
-        match = name;
-        break;
-      }
-    }
-    if (match.isEmpty()) {
-      dialogs_->beep();
-      message(kFileNotFoundPrefix + ansi);
-      return;
-    }
-    ansi = folder.filePath(match);
-  }
-  chooseAnsiFile(ansi);
+  if (session_->choosePreviewedGif(localPath(*chosen))) showChosenFile();
 }
 
 void TForm1::playCommand() {
-  const QString ansi = fromLocal(engine_->state().AnsiFileName);
-  if (ansi.isEmpty() || !QFileInfo::exists(ansi)) {
-    dialogs_->beep();
-    message(kFileNotFound);
+  if (!session_->checkFileToPlay()) {
     BitBtn5->setEnabled(false);
     return;
   }
-  setSaveAndPrintEnabled(false);
   if (CheckBox1->isChecked()) {
-    const auto chosen = chooseGifFile(".GIF");
+    const auto chosen = chooseGifFile(session_->proposedPageFileName());
     if (!chosen) return;
-    QString name = *chosen;
-    if (name.toUpper().contains(".GIF")) name.chop(4);
-    saveDialogFileName_ = name;
+    session_->setPageFileName(localPath(*chosen));
   }
-  engine_->fitViewToPageImage();
   move(0, 0);
   struct Playing {
     TForm1& form;
@@ -653,7 +612,7 @@ void TForm1::playCommand() {
   {
     Playing playing(*this);
     sinceRepaint_.restart();
-    engine_->Convert();
+    session_->play();
     pageDirty_ = viewDirty_ = probeDirty_ = true;
     repaintIfDue(true);
     // Keys and clicks given during the playback are dropped, not handled afterwards.
@@ -663,41 +622,24 @@ void TForm1::playCommand() {
 }
 
 void TForm1::saveCommand() {
-  const auto chosen = chooseGifFile(".gif");
+  const auto chosen = chooseGifFile(session_->proposedSaveName());
   if (!chosen) return;
-  try {
-    QString name = *chosen;
-    if (!name.toUpper().contains(".GIF")) name += ".GIF";
-    if (QFileInfo::exists(name) && confirm(kFileExists, true) == Answer::No) return;
-    gif::savePictureAsGif(engine_->pagePicture(), localPath(name));
-  } catch (...) {
-    dialogs_->beep();
-    message(kFileError);
-  }
+  session_->save(localPath(*chosen));
 }
 
 void TForm1::printCommand() {
-  try {
-    // The print dialog gets the picture as read back from a bitmap file, made in memory; the
-    // page picture itself keeps its exact colours for a later Save.
-    const Bitmap copy = printCopy(engine_->pagePicture());
-    dialogs_->print(copy);
-    FormActivate();
-  } catch (...) {
-    dialogs_->beep();
-    message(kPrinterError);
-  }
+  session_->print([this](const Bitmap& picture) { dialogs_->print(picture); });
 }
 
 void TForm1::fontCommand() {
   // The dialog starts from the probe's font as it is now: a playback leaves it bold, in the
   // colour of the last foreground.
   FontChoice current = fontChoice_;
-  const render::GlyphProbe& probe = engine_->probe();
+  const render::GlyphProbe& probe = engine().probe();
   current.bold = probe.style == FontStyle::Bold;
   current.underline = probe.style == FontStyle::Underline;
   current.color = toQColor(probe.foreground);
-  engine_->setProbeCaption('A');
+  engine().setProbeCaption('A');
   Label2->update();
   const auto chosen = dialogs_->chooseFont(current);
   if (!chosen) return;
@@ -709,16 +651,15 @@ void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPain
   const FontStyle style = choice.underline ? FontStyle::Underline
                           : choice.bold    ? FontStyle::Bold
                                            : FontStyle::Plain;
-  engine_->setFont(std::move(painter), fromQColor(choice.color), style);
+  session_->setFont(std::move(painter), fromQColor(choice.color), style);
   showCellSize();
   syncDisplay();
   placeProbePanel();
-  setSaveAndPrintEnabled(false);
 }
 
 void TForm1::setCommand() {
   try {
-    engine_->set(UpDown1->position(), UpDown2->position());
+    session_->set(UpDown1->position(), UpDown2->position());
   } catch (...) {
     syncDisplay();
     throw;
@@ -727,7 +668,7 @@ void TForm1::setCommand() {
 }
 
 void TForm1::resetCommand() {
-  engine_->reset();
+  session_->reset();
   showCellSize();
 }
 
@@ -766,7 +707,7 @@ void TForm1::Button2Click() {
   guarded([this] { resetCommand(); });
 }
 
-// --- EngineHost ---------------------------------------------------------------------------
+// --- session::Host ------------------------------------------------------------------------
 
 bool TForm1::playSave() const {
   return CheckBox1->isChecked();
@@ -774,21 +715,12 @@ bool TForm1::playSave() const {
 bool TForm1::stopAtNewPage() const {
   return CheckBox2->isChecked();
 }
-std::string TForm1::slowDownText() const {
-  return SpinEdit1->text().toStdString();
-}
-std::string TForm1::pageFileBase() const {
-  return localPath(saveDialogFileName_);
-}
 
-void TForm1::setLabelText(render::Label which, const std::string& text) {
+void TForm1::setLabel(render::Label which, const std::string& text) {
   QLabel* l = label(which);
   l->setText(QString::fromStdString(text));
   l->resize(std::max(l->sizeHint().width(), l->width()), l->height());
-}
-
-void TForm1::refreshLabel(render::Label which) {
-  label(which)->repaint();
+  l->repaint();
 }
 
 void TForm1::setSaveAndPrintEnabled(bool enabled) {
@@ -796,13 +728,23 @@ void TForm1::setSaveAndPrintEnabled(bool enabled) {
   BitBtn4->setEnabled(enabled);
 }
 
-void TForm1::showMessage(const std::string& text) {
-  message(QString::fromStdString(text));
+void TForm1::messageBox(const std::string& text) {
+  dialogs_->message(QString::fromStdString(text));
 }
 
-void TForm1::showContinueBox(const std::string& text) {
-  confirm(QString::fromStdString(text), false,
-          QPoint(frameGeometry().width() - 120, frameGeometry().height() - 120));
+void TForm1::continueBox(const std::string& text) {
+  dialogs_->confirm(QString::fromStdString(text), false,
+                    QPoint(frameGeometry().width() - 120, frameGeometry().height() - 120));
+}
+
+bool TForm1::questionBox(const std::string& text) {
+  return dialogs_->confirm(QString::fromStdString(text), true) != Answer::No;
+}
+
+void TForm1::activated() {
+  showCellSize();
+  placeProbePanel();
+  syncDisplay();
 }
 
 void TForm1::beep() {
@@ -835,18 +777,9 @@ void TForm1::hideScrollBars() {
   applyScrollBarPolicy();
 }
 
-void TForm1::slowDown(int v) {
-  // (V + 1) units of busy waiting, repainting whenever a frame is due, so that the art builds up
-  // visibly at any speed.
-  using clock = std::chrono::steady_clock;
-  const auto until = clock::now() + slowDownUnit_ * (long long)(v + 1);
-  do {
-    repaintIfDue();
-  } while (clock::now() < until);
-}
-
-void TForm1::writePageFile(const Bitmap& page, const std::string& path) {
-  gif::savePictureAsGif(page, path);
+void TForm1::whileSlowingDown() {
+  // The art builds up visibly at any speed.
+  repaintIfDue();
 }
 
 }  // namespace tapestra::app

@@ -1,7 +1,8 @@
 #pragma once
 // The main window TForm1: the display area on the left, the control panel on the right, the
-// letter-key commands and the window's messages. The ANSI engine does the drawing; the window
-// shows its pictures, hands it the controls' states and runs the commands.
+// letter-key commands and the window's messages. The commands' rules live in the session; each
+// handler reads the controls, calls the session and shows what it returns. The window is the
+// session's host: its boxes, labels, buttons and repaints.
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -12,7 +13,9 @@
 #include "app/dialog_provider.h"
 #include "app/font_choice.h"
 #include "render/engine.h"
-#include "render/engine_host.h"
+#include "session/messages.h"
+#include "session/session.h"
+#include "session/session_host.h"
 
 class QCheckBox;
 class QFrame;
@@ -32,11 +35,6 @@ inline constexpr const char* kProgramTitle = " Tapestra 1.0";
 inline constexpr const char* kNoFileSelected = "No file selected.";
 inline constexpr const char* kNoImageExisting = "No image existing.";
 inline constexpr const char* kCloseQuestion = " Close program ? ";
-inline constexpr const char* kFileNotFound = "File not found.";
-inline constexpr const char* kFileNotFoundPrefix = "File not found: ";
-inline constexpr const char* kFileExists = "File exists. Overwrite ?";
-inline constexpr const char* kFileError = "File Error";
-inline constexpr const char* kPrinterError = "Printer Error";
 inline constexpr const char* kPreviewTitle =
     "Open ANSI file - Select and show GIF file !!!!!!!!!!!!";
 // The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
@@ -51,18 +49,19 @@ inline constexpr int kDesignClientWidth = 787;
 inline constexpr int kDesignClientHeight = 548;
 inline constexpr int kPanelWidth = 119;
 
-class TForm1 : public QWidget, private render::EngineHost {
+class TForm1 : public QWidget, private session::Host {
   Q_OBJECT
  public:
   // Without a dialog provider the real Qt dialogs are used.
   explicit TForm1(std::shared_ptr<DialogProvider> dialogs = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  render::Engine& engine() { return *engine_; }
+  session::Session& session() { return *session_; }
+  render::Engine& engine() { return session_->engine(); }
   DialogProvider& dialogs() { return *dialogs_; }
   bool playing() const { return playing_; }
   // The page-file base of Play+Save, as the Play command left the save dialog's file name.
-  QString saveDialogFileName() const { return saveDialogFileName_; }
+  QString saveDialogFileName() const;
   QString openDialogFolder() const { return openDialogFolder_; }
   QString pictureDialogFolder() const { return pictureDialogFolder_; }
   QString saveDialogFolder() const { return saveDialogFolder_; }
@@ -73,8 +72,7 @@ class TForm1 : public QWidget, private render::EngineHost {
   const QStringList& clipboardFormats() const { return clipboardFormats_; }
 
   // The slow-down's unit: the wait per byte is (V + 1) units.
-  void setSlowDownUnit(std::chrono::nanoseconds unit) { slowDownUnit_ = unit; }
-  std::chrono::nanoseconds slowDownUnit() const { return slowDownUnit_; }
+  void setSlowDownUnit(std::chrono::nanoseconds unit) { slowDownUnit = unit; }
 
   // `tapestra FILE`: opens FILE as the File command does after its dialog.
   void openFile(const QString& path);
@@ -108,24 +106,22 @@ class TForm1 : public QWidget, private render::EngineHost {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // EngineHost
+  // session::Host
   bool playSave() const override;
   bool stopAtNewPage() const override;
-  std::string slowDownText() const override;
-  std::string pageFileBase() const override;
-  void setLabelText(render::Label label, const std::string& text) override;
-  void refreshLabel(render::Label label) override;
+  void setLabel(render::Label label, const std::string& text) override;
   void setSaveAndPrintEnabled(bool enabled) override;
-  void showMessage(const std::string& text) override;
-  void showContinueBox(const std::string& text) override;
   void beep() override;
   void refreshWindow() override;
   void refreshPageImage() override;
   void refreshProbe() override;
   void refreshView() override;
   void hideScrollBars() override;
-  void slowDown(int v) override;
-  void writePageFile(const Bitmap& page, const std::string& path) override;
+  void messageBox(const std::string& text) override;
+  void continueBox(const std::string& text) override;
+  bool questionBox(const std::string& text) override;
+  void activated() override;
+  void whileSlowingDown() override;
 
   void fontCommand();
   void applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter);
@@ -138,20 +134,18 @@ class TForm1 : public QWidget, private render::EngineHost {
   void resetCommand();
   void buildControls();
   QLabel* label(render::Label which) const;
-  // The program's own boxes: the window is activated again when they close.
+  // The window's own boxes; the activation follows them as every box.
   void message(const QString& text);
-  Answer confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft = {});
   // The platform's box for an error no command handles.
   void showError(const std::exception& error);
   // Runs a command, showing what it does not handle itself.
   template <typename F>
   void guarded(F&& command);
-  void chooseAnsiFile(const QString& path);
-  void setCaptionFromFile(const QString& path);
-  QString captionBase() const;
-  // The save dialog on GIF files, offering the caption's name with `extension`; the folder
-  // chosen is where it opens next time.
-  std::optional<QString> chooseGifFile(const QString& extension);
+  // Shows the file the session has just chosen: caption, dialog folders, Play enabled.
+  void showChosenFile();
+  // The save dialog on GIF files, offering `name`; the folder chosen is where it opens next
+  // time.
+  std::optional<QString> chooseGifFile(const std::string& name);
   void showCellSize();
   void placeProbePanel();
   void layoutChildren();
@@ -161,7 +155,7 @@ class TForm1 : public QWidget, private render::EngineHost {
   void repaintIfDue(bool force = false);
 
   std::shared_ptr<DialogProvider> dialogs_;
-  std::unique_ptr<render::Engine> engine_;
+  std::unique_ptr<session::Session> session_;
   InputFilter* inputFilter_ = nullptr;
 
  public:
@@ -201,7 +195,6 @@ class TForm1 : public QWidget, private render::EngineHost {
   QPushButton* Button2 = nullptr;
 
  private:
-  QString saveDialogFileName_;
   QString openDialogFolder_;
   QString pictureDialogFolder_;
   QString saveDialogFolder_;
@@ -211,7 +204,6 @@ class TForm1 : public QWidget, private render::EngineHost {
   bool scrollBarsShown_ = true;
   bool playing_ = false;
   bool firstShow_ = true;
-  std::chrono::nanoseconds slowDownUnit_{200'000};
   QElapsedTimer sinceRepaint_;
   bool pageDirty_ = false;
   bool viewDirty_ = false;

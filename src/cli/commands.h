@@ -1,17 +1,15 @@
 #pragma once
-// The subcommands of tapestra-cli. Each takes the arguments after its name and returns the
-// process exit status: 0 success, 1 failure of the work, 2 bad arguments.
+// The subcommands of tapestra-cli. Each adds itself, its options and its help to the parser;
+// when it is the one given, it runs after parsing and leaves its exit status in `status`:
+// 0 success, 1 failure of the work, 2 bad arguments.
 
-#include <string>
-#include <vector>
+#include <CLI/CLI.hpp>
 
 namespace tapestra::cli {
 
-using Args = std::vector<std::string>;
-
-int runPlay(const Args& args);     // play FILE [options]
-int runGifInfo(const Args& args);  // gif-info FILE.gif
-int runGifDraw(const Args& args);  // gif-draw FILE.gif OUT.bmp [--size WxH]
-int runPrint(const Args& args);    // print FILE.ans --pdf OUT.pdf [options]
+void addPlayCommand(CLI::App& app, int& status);     // play FILE [options]
+void addPrintCommand(CLI::App& app, int& status);    // print FILE.ans --pdf OUT.pdf [options]
+void addGifInfoCommand(CLI::App& app, int& status);  // gif-info FILE.gif
+void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bmp [--size WxH]
 
 }  // namespace tapestra::cli

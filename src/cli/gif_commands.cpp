@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 #include "cli/size_arg.h"
 #include "gif/gif_image.h"
 #include "platform/bmp.h"
+#include "session/gif_display.h"
 
 namespace tapestra::cli {
 
 namespace {
 
 using gif::TGIFImage;
+
+constexpr int kMaxDrawSide = 16384;
 
 // Loads the file; warnings are collected in order. Raises what the reader raises.
 void load(TGIFImage& image, const std::string& path, std::vector<std::string>& warnings) {
@@ -69,14 +73,11 @@ std::string extensionText(const gif::TGIFExtension& e) {
   return "extension";
 }
 
-}  // namespace
-
-int runGifInfo(const Args& args) {
-  if (args.size() != 1) return 2;
+int runGifInfo(const std::string& file) {
   TGIFImage image;
   std::vector<std::string> warnings;
   try {
-    load(image, args[0], warnings);
+    load(image, file, warnings);
   } catch (const std::exception& e) {
     return fail(warnings, e);
   }
@@ -106,40 +107,56 @@ int runGifInfo(const Args& args) {
   return 0;
 }
 
-int runGifDraw(const Args& args) {
-  std::vector<std::string> files;
-  std::optional<Size> size;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--size") {
-      if (i + 1 >= args.size() || !(size = parseSize(args[i + 1], 16384))) {
-        std::fprintf(stderr, "tapestra-cli: --size wants WxH with sides 1..16384\n");
-        return 2;
-      }
-      ++i;
-    } else {
-      files.push_back(args[i]);
-    }
-  }
-  if (files.size() != 2) return 2;
-
+int runGifDraw(const std::string& file, const std::string& out, std::optional<Size> size) {
   TGIFImage image;
   std::vector<std::string> warnings;
   try {
-    load(image, files[0], warnings);
+    load(image, file, warnings);
     const Size target = size ? *size : Size{image.Width(), image.Height()};
     if (target.width <= 0 || target.height <= 0) {
       throw gif::GIFException("The logical screen is empty; give the picture a size with --size");
     }
     // As the preview draws it: the default options on a display of more than 8 bits.
-    gif::GIFPaletteDisplay = false;
+    session::useScreenDepth(32);
     Bitmap picture(target.width, target.height, PixelFormat::Bits24);
     image.Draw(picture, Rect{0, 0, target.width, target.height});
-    writeBmpFile(picture, files[1], 24);
+    writeBmpFile(picture, out, 24);
   } catch (const std::exception& e) {
     return fail(warnings, e);
   }
   printWarnings(warnings);
   return 0;
+}
+
+}  // namespace
+
+void addGifInfoCommand(CLI::App& app, int& status) {
+  auto file = std::make_shared<std::string>();
+  CLI::App* info = app.add_subcommand(
+      "gif-info",
+      "Prints the logical screen size, the number of images, the GIF version, one "
+      "line per image and every warning of the reader");
+  info->add_option("FILE", *file, "the GIF file")->required();
+  info->callback([file, &status] { status = runGifInfo(*file); });
+}
+
+void addGifDrawCommand(CLI::App& app, int& status) {
+  struct Options {
+    std::string file, out;
+    std::optional<std::string> size;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* draw = app.add_subcommand(
+      "gif-draw", "Draws a GIF (its first frame for animations) into a 24-bit BMP");
+  draw->add_option("FILE", o->file, "the GIF file")->required();
+  draw->add_option("OUT", o->out, "the BMP file to write")->required();
+  draw->add_option("--size", o->size, "the size drawn at; default the logical screen's")
+      ->type_name("WxH")
+      ->check(sizeCheck(kMaxDrawSide));
+  draw->callback([o, &status] {
+    status =
+        runGifDraw(o->file, o->out, o->size ? parseSize(*o->size, kMaxDrawSide) : std::nullopt);
+  });
 }
 
 }  // namespace tapestra::cli

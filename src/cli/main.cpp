@@ -1,51 +1,39 @@
+// tapestra-cli: the window's playback, export and printing without a window.
+
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "cli/commands.h"
 
-namespace {
-
-void usage() {
-  std::fputs(
-      "usage: tapestra-cli play FILE [--bmp OUT.bmp] [--save OUT.gif] [--play-save BASE]\n"
-      "                         [--font NAME|PATH] [--cell WxH] [--slowdown N]\n"
-      "                         [--stop-at-new-page]\n"
-      "       tapestra-cli gif-info FILE.gif\n"
-      "       tapestra-cli gif-draw FILE.gif OUT.bmp [--size WxH]\n"
-      "       tapestra-cli print FILE.ans --pdf OUT.pdf [--resolution N]\n"
-      "                         [--width-inches X | --height-inches Y] [--max] [--no-center]\n"
-      "                         [--paper A4|Letter] [--landscape] [--font ...] [--cell WxH]\n",
-      stderr);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   using namespace tapestra::cli;
-  if (argc < 2) {
-    usage();
-    return 2;
-  }
-  const std::string command = argv[1];
-  const Args args(argv + 2, argv + argc);
+  CLI::App app("Plays DOS-era ANSI art and exports it without a window.", "tapestra-cli");
+  app.require_subcommand(1, 1);
+  int status = 0;
+  addPlayCommand(app, status);
+  addGifInfoCommand(app, status);
+  addGifDrawCommand(app, status);
+  addPrintCommand(app, status);
   try {
-    int status = 2;
-    if (command == "play") {
-      status = runPlay(args);
-    } else if (command == "gif-info") {
-      status = runGifInfo(args);
-    } else if (command == "gif-draw") {
-      status = runGifDraw(args);
-    } else if (command == "print") {
-      status = runPrint(args);
-    } else {
-      std::fprintf(stderr, "tapestra-cli: unknown command \"%s\"\n", command.c_str());
-    }
-    if (status == 2) usage();
-    return status;
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help
+  } catch (const CLI::ParseError& e) {
+    // A word that names no subcommand is said as such, not as a missing subcommand.
+    const bool unknown = app.get_subcommands().empty() && argc > 1 && argv[1][0] != '-';
+    const std::string what =
+        unknown ? "unknown command \"" + std::string(argv[1]) + "\"" : e.what();
+    std::fprintf(stderr,
+                 "tapestra-cli: %s\nRun \"tapestra-cli --help\" or \"tapestra-cli COMMAND --help\" "
+                 "for the options.\n",
+                 what.c_str());
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tapestra-cli: %s\n", e.what());
     return 1;
   }
+  return status;
 }

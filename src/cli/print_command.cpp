@@ -7,17 +7,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/cli_host.h"
 #include "cli/commands.h"
-#include "cli/size_arg.h"
+#include "cli/session_args.h"
 #include "platform/bitmap.h"
-#include "platform/bitmap_font_painter.h"
 #include "platform/float_text.h"
-#include "platform/font_lookup.h"
 #include "print/pdf_print_device.h"
 #include "print/print_job.h"
 #include "print/print_size_model.h"
-#include "render/engine.h"
+#include "session/headless_host.h"
+#include "session/messages.h"
+#include "session/session.h"
 
 namespace tapestra::cli {
 
@@ -33,78 +32,12 @@ struct PrintArgs {
   std::optional<std::string> widthInches;
   std::optional<std::string> heightInches;
   bool max = false;
-  bool center = true;
-  print::Paper paper = print::Paper::A4;
+  bool noCenter = false;
+  std::string paper = "A4";
   bool landscape = false;
-  std::optional<std::string> font;
-  std::optional<Size> cell;
-  std::optional<Size> testPicture;  // hidden: a generated picture instead of playing a file
+  SessionArgs session;
+  std::optional<std::string> testPicture;  // hidden: a generated picture instead of playing a file
 };
-
-int badArguments(const std::string& message) {
-  std::fprintf(stderr, "tapestra-cli print: %s\n", message.c_str());
-  return 2;
-}
-
-// The range of the window's cell-size controls.
-constexpr int kMaxSide = 5000;
-
-// Returns the status 2 message when the arguments are bad, nothing when they are fine.
-std::optional<std::string> parseArgs(const Args& args, PrintArgs& out) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    if (a == "--pdf" || a == "--resolution" || a == "--width-inches" || a == "--height-inches" ||
-        a == "--paper" || a == "--font" || a == "--cell" || a == "--test-picture") {
-      const auto v = value();
-      if (!v) return a + " needs a value";
-      if (a == "--pdf") {
-        out.pdf = *v;
-      } else if (a == "--resolution") {
-        out.resolution = *v;
-      } else if (a == "--width-inches" || a == "--height-inches") {
-        // A text the field would refill at once is refused here instead of being replaced.
-        if (!textToFloat(*v)) return a + " needs a number, not \"" + *v + "\"";
-        (a == "--width-inches" ? out.widthInches : out.heightInches) = *v;
-      } else if (a == "--paper") {
-        if (*v == "A4") {
-          out.paper = print::Paper::A4;
-        } else if (*v == "Letter") {
-          out.paper = print::Paper::Letter;
-        } else {
-          return "--paper is A4 or Letter, not \"" + *v + "\"";
-        }
-      } else if (a == "--test-picture") {
-        out.testPicture = parseSize(*v, kMaxSide);
-        if (!out.testPicture) return "--test-picture needs WxH";
-      } else if (a == "--cell") {
-        out.cell = parseSize(*v, kMaxSide);
-        if (!out.cell) return "--cell needs WxH with sides 1..5000, not \"" + *v + "\"";
-      } else {
-        out.font = *v;
-      }
-    } else if (a == "--max") {
-      out.max = true;
-    } else if (a == "--no-center") {
-      out.center = false;
-    } else if (a == "--landscape") {
-      out.landscape = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return "unknown option " + a;
-    } else if (out.input.empty()) {
-      out.input = a;
-    } else {
-      return "more than one input file";
-    }
-  }
-  if (out.input.empty() && !out.testPicture) return "no input file";
-  if (out.pdf.empty()) return "--pdf OUT.pdf is required";
-  if (out.widthInches && out.heightInches) return "give --width-inches or --height-inches";
-  return std::nullopt;
-}
 
 // A generated picture: red with a black top-left quarter, so that its place and its
 // orientation can be measured on the printed page.
@@ -115,45 +48,35 @@ Bitmap testPicture(Size size) {
   return picture;
 }
 
-// Plays the file as `tapestra-cli play` does (activation, File, Set, Play) and returns the page
-// picture, or nothing when the playback took its failure path (its host said why).
-std::optional<Bitmap> playedPicture(const PrintArgs& args, std::shared_ptr<const BitmapFont> font) {
-  CliHost host(CliHost::Controls{});
-  render::Engine engine(host, std::make_shared<BitmapFontPainter>(std::move(font)));
-  host.attach(engine);
-  engine.activate();
-  engine.chooseFile(args.input);
-  if (args.cell) engine.set(args.cell->width, args.cell->height);
-  engine.fitViewToPageImage();
-  engine.Convert();
-  if (engine.lastPlaybackFailed()) return std::nullopt;
-  return engine.pagePicture();
+// A text the dialog's size field would refill at once is refused here instead of replaced.
+std::string numberCheck(const std::string& text) {
+  return textToFloat(text) ? std::string() : "needs a number, not \"" + text + "\"";
 }
 
-}  // namespace
-
-int runPrint(const Args& args) {
-  PrintArgs options;
-  if (const auto error = parseArgs(args, options)) return badArguments(*error);
-
+int runPrint(const PrintArgs& options) {
   Bitmap picture;
   if (options.testPicture) {
-    picture = testPicture(*options.testPicture);
+    picture = testPicture(*parseSize(*options.testPicture, kMaxCellSide));
   } else {
-    std::shared_ptr<const BitmapFont> font;
-    try {
-      font = options.font ? loadBitmapFont(*options.font) : loadDefaultBitmapFont();
-    } catch (const std::exception& e) {
-      return badArguments(e.what());
+    if (options.input.empty()) {
+      std::fputs("tapestra-cli print: no input file\n", stderr);
+      return 2;
     }
+    const auto painter = fontPainter(options.session.font, " print");
+    if (!painter) return 2;
     std::error_code ec;
     if (!std::filesystem::exists(options.input, ec)) {
-      std::fprintf(stderr, "tapestra-cli: File not found: %s\n", options.input.c_str());
+      std::fprintf(stderr, "tapestra-cli: %s%s\n", session::kFileNotFoundPrefix,
+                   options.input.c_str());
       return 1;
     }
-    auto played = playedPicture(options, std::move(font));
-    if (!played) return 1;
-    picture = std::move(*played);
+    // Played as `tapestra-cli play` plays it; a failed playback has said why.
+    session::HeadlessHost host;
+    session::Session session(host, painter);
+    session.open(options.input, options.session.cellSize());
+    session.play();
+    if (session.lastPlaybackFailed()) return 1;
+    picture = session.engine().pagePicture();
   }
 
   // The dialog's fields, as the user would set them: resolution first, then the size with
@@ -177,9 +100,10 @@ int runPrint(const Args& args) {
     model.setMaxChecked(true);
     model.CheckBox1Click();
   }
-  model.setCenterChecked(options.center);
+  model.setCenterChecked(!options.noCenter);
 
-  print::PdfPrintDevice device(options.paper, options.landscape, kPdfDotsPerInch);
+  const print::Paper paper = options.paper == "Letter" ? print::Paper::Letter : print::Paper::A4;
+  print::PdfPrintDevice device(paper, options.landscape, kPdfDotsPerInch);
   const Rect rect = print::printPicture(device, picture, model);
   // Only a job without error replaces the file; a failed one leaves what was there.
   device.save(options.pdf);
@@ -187,6 +111,36 @@ int runPrint(const Args& args) {
   std::printf("page %dx%d\n", page.width, page.height);
   std::printf("rect %d %d %d %d\n", rect.left, rect.top, rect.right, rect.bottom);
   return 0;
+}
+
+}  // namespace
+
+void addPrintCommand(CLI::App& app, int& status) {
+  auto o = std::make_shared<PrintArgs>();
+  CLI::App* print = app.add_subcommand(
+      "print",
+      "Plays FILE and prints the page picture into a one-page PDF through the print "
+      "dialog's size model; prints the printable area and the rectangle drawn into");
+  print->add_option("FILE", o->input, "the ANSI file");
+  print->add_option("--pdf", o->pdf, "the PDF file to write")->type_name("OUT.pdf")->required();
+  print->add_option("--resolution", o->resolution, "printer resolution, as the dialog's list")
+      ->type_name("N");
+  auto* width = print->add_option("--width-inches", o->widthInches, "print width in inches")
+                    ->type_name("X")
+                    ->check(numberCheck);
+  auto* height = print->add_option("--height-inches", o->heightInches, "print height in inches")
+                     ->type_name("Y")
+                     ->check(numberCheck);
+  width->excludes(height);
+  print->add_flag("--max", o->max, "the largest size that fits the page");
+  print->add_flag("--no-center", o->noCenter, "place the picture at the top left");
+  print->add_option("--paper", o->paper, "A4 or Letter")
+      ->type_name("A4|Letter")
+      ->check(CLI::IsMember({"A4", "Letter"}));
+  print->add_flag("--landscape", o->landscape, "landscape orientation");
+  addSessionOptions(*print, o->session);
+  print->add_option("--test-picture", o->testPicture)->group("")->check(sizeCheck(kMaxCellSide));
+  print->callback([o, &status] { status = runPrint(*o); });
 }
 
 }  // namespace tapestra::cli

@@ -55,9 +55,17 @@ Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter, En
   cellFromProbe();
   setPageImageSizeFromCell();
   view_->resize(pageImageSize_);
+  host_.engine_ = this;
 }
 
-Engine::~Engine() = default;
+Engine::~Engine() {
+  if (host_.engine_ == this) host_.engine_ = nullptr;
+}
+
+void EngineHost::activate() {
+  if (engine_) engine_->activate();
+  activated();
+}
 
 // --- commands ------------------------------------------------------------------------------------
 
@@ -287,13 +295,8 @@ void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
 
 // --- the playback --------------------------------------------------------------------------------
 
-int Engine::slowDownValue() {
-  std::string text = host_.slowDownText();
-  if (text != slowDownText_) {
-    slowDownValue_ = strToInt(text).value_or(0);
-    slowDownText_ = std::move(text);
-  }
-  return slowDownValue_;
+void Engine::setSlowDownText(const std::string& text) {
+  slowDownValue_ = strToInt(text).value_or(0);
 }
 
 void Engine::startPlayback() {
@@ -350,8 +353,7 @@ void Engine::runPlayback(Stream* input) {
 }
 
 void Engine::play(Stream& input) {
-  host_.setLabelText(Label::Label8, kModePlay);
-  host_.refreshLabel(Label::Label8);
+  host_.setLabel(Label::Label8, kModePlay);
   ByteReader reader(input);
   reader_ = &reader;
   struct Done {
@@ -383,8 +385,7 @@ void Engine::play(Stream& input) {
         s.CursorCol = wrapAdd(s.CursorCol, 1);
         break;
     }
-    const int v = slowDownValue();
-    if (v >= 0) host_.slowDown(v);
+    if (slowDownValue_ >= 0) host_.slowDown(slowDownValue_);
     if (s.PageCount > 0 && s.CursorRow > s.ScrolledRow) ScrollPic();
   }
   endOfFile();
@@ -410,7 +411,7 @@ void Engine::pageOverflow() {
 
 void Engine::writePage() {
   state_.PageNumberText = pageNumberText(state_.PageCount);
-  const std::string path = host_.pageFileBase() + state_.PageNumberText + ".gif";
+  const std::string path = pageFileBase_ + state_.PageNumberText + ".gif";
   try {
     host_.writePageFile(pagePicture(), path);
   } catch (...) {
@@ -437,14 +438,11 @@ void Engine::endOfFile() {
     writePage();
   }
   host_.refreshPageImage();
-  host_.setLabelText(Label::Label4, "CHR: " + std::to_string(s.CharCount));
-  host_.refreshLabel(Label::Label3);
-  host_.setLabelText(Label::Label3, "ESC: " + std::to_string(s.EscCount));
-  host_.refreshLabel(Label::Label4);
+  host_.setLabel(Label::Label4, "CHR: " + std::to_string(s.CharCount));
+  host_.setLabel(Label::Label3, "ESC: " + std::to_string(s.EscCount));
   if (s.CharCount == 0) throw RenderError("No percentage of an empty file");
   const double p = std::nearbyint(double(s.EscCount) / double(s.CharCount) * 100.0);
-  host_.setLabelText(Label::Label10, "     (" + std::to_string(static_cast<long long>(p)) + "%)");
-  host_.refreshLabel(Label::Label10);
+  host_.setLabel(Label::Label10, "     (" + std::to_string(static_cast<long long>(p)) + "%)");
 }
 
 void Engine::fail() {
@@ -459,8 +457,7 @@ void Engine::fail() {
 }
 
 void Engine::windUp() {
-  host_.setLabelText(Label::Label8, kModeReady);
-  host_.refreshLabel(Label::Label8);
+  host_.setLabel(Label::Label8, kModeReady);
   pageImageVisible_ = true;
   host_.refreshPageImage();
   host_.setSaveAndPrintEnabled(true);

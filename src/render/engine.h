@@ -5,20 +5,20 @@
 // commands (choosing a file, Play, Font, activation, Set, Reset).
 //
 // The engine reaches the window only through EngineHost. When the host calls happen:
-//   Convert():  refreshWindow at the start; setLabelText/refreshLabel for Label8 at the start
-//               and the wind-up, for Label4/Label3/Label10 at the end of the file;
+//   Convert():  refreshWindow at the start; setLabel for Label8 at the start and the wind-up,
+//               for Label4/Label3/Label10 at the end of the file;
 //               refreshProbe for every cell drawn and every colour parameter;
 //               refreshPageImage after every escape sequence, at each overflow, each scroll
 //               step and the end; refreshView after each flush and scroll step;
-//               slowDownText + slowDown(v) after every byte; stopAtNewPage, showContinueBox,
-//               hideScrollBars (first overflow), playSave, pageFileBase, writePageFile and
-//               beep (failed page file) at each overflow; showMessage for the h/l/p sequences;
-//               on failure beep + showMessage(" Could not complete request."); the wind-up
-//               calls setSaveAndPrintEnabled(true).
+//               slowDown(v) after every byte; stopAtNewPage, showContinueBox, hideScrollBars
+//               (first overflow), playSave, writePageFile and beep (failed page file) at each
+//               overflow; showMessage for the h/l/p sequences; on failure
+//               beep + showMessage(" Could not complete request."); the wind-up calls
+//               setSaveAndPrintEnabled(true).
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
 //   no host method: the window repaints what it shows after calling them.
-// The host's showMessage/showContinueBox run the window's activation handler before they
-// return, which calls activate() from inside Convert; the engine is built for that.
+// After every box the host runs activate() (EngineHost::activate), from inside Convert too;
+// the engine is built for that.
 //
 // The pictures the window paints are read through pagePicture(), view() and probeImage().
 // They are computed lazily (the view in particular is kept as a ring of rows with deferred
@@ -137,9 +137,9 @@ class Engine {
   // image top 0, page picture cleared black (created if it was discarded), view filled black.
   // Throws BitmapError when the page picture cannot be created.
   void chooseFile(const std::string& path);
-  // Play, step 4: make the view as wide and as high as the page image.
+  // Before a playback: make the view as wide and as high as the page image.
   void fitViewToPageImage();
-  // Font command steps 3 to 10 (engine side): the probe takes the painter and its probeSize(),
+  // The Font command's engine side: the probe takes the painter and its probeSize(),
   // caption "A"; discard the page picture; cell := W - 1 x H; top 0; page image size from the
   // cell; page picture cleared black; view sized like the page image and filled black. The
   // window then sets its up-downs and labels, places the probe panel, disables Save and Print.
@@ -148,8 +148,8 @@ class Engine {
   // The same, with the colour and style chosen in the font dialog given to the probe; they last
   // until the next playback gives it the bold style and the default grey.
   void setFont(std::shared_ptr<const GlyphPainter> painter, Color foreground, FontStyle style);
-  // FormActivate, steps 1 and 4: cell from the probe (W - 1 x H), page image size from the
-  // cell. The page picture and the view are not touched.
+  // Activation (FormActivate): cell from the probe (W - 1 x H), page image size from the cell.
+  // The page picture and the view are not touched.
   void activate();
   // Set: cell := width x height, discard the page picture, page image size from the cell, page
   // picture cleared black, view sized like the page image and filled black. Throws BitmapError
@@ -160,6 +160,14 @@ class Engine {
   void reset();
   // The Print command's round trip replaces the page picture by the bitmap read back.
   void replacePagePicture(Bitmap picture);
+  // The slow-down field's text, whenever it changes (the window's textChanged; once for a
+  // headless run): its value is waited for after every byte, a negative one (and the start
+  // value) means no delay, a text that is not a number counts as 0.
+  void setSlowDownText(const std::string& text);
+  // The page-file base of Play+Save (".GIF" already removed); page N is written as the base,
+  // the number text of N and ".gif".
+  void setPageFileBase(std::string base) { pageFileBase_ = std::move(base); }
+  const std::string& pageFileBase() const { return pageFileBase_; }
   // The probe shows `byte` in the current attributes (the Font command shows "A" while its
   // dialog is open).
   void setProbeCaption(std::uint8_t byte);
@@ -210,7 +218,6 @@ class Engine {
   void cellFromProbe();
   void setPageImageSizeFromCell();
   void probeChanged();
-  int slowDownValue();
 
   EngineHost& host_;
   EngineOptions options_;
@@ -231,10 +238,9 @@ class Engine {
   bool playAllBytes_ = false;
   Bitmap scratchProbe_;
 
-  // The slow-down field's last text and its value, so that an unchanged text is not converted
-  // again for every byte.
-  std::string slowDownText_;
-  int slowDownValue_ = 0;
+  // The slow-down field's value, converted when its text changes rather than for every byte.
+  int slowDownValue_ = -1;
+  std::string pageFileBase_;
 };
 
 }  // namespace tapestra::render

@@ -39,7 +39,7 @@ class ScrollView {
   // (0, 0)-(page image width, page image height). The page is discarded right after a flush; its
   // storage may since hold the view's former pixels.
   void flush(Size pageImage);
-  // Steps 1 and 3 of the scroll step: with top offset t and cell height h, the band
+  // One scroll step: with top offset t and cell height h, the band
   // (0, 0)-(width, t) moves up by h, then the page rectangle (0, 0)-(width, page image height) is
   // copied to (0, t - h).
   void scroll(int t, int h, int pageImageHeight);

@@ -50,7 +50,6 @@ std::vector<fs::path> artFiles(const fs::path& dir) {
 struct CorpusPlay {
   CorpusPlay(std::shared_ptr<const GlyphPainter> painter, const fs::path& file)
       : engine(host, std::move(painter)) {
-    host.engine = &engine;
     engine.chooseFile(file.string());
     engine.fitViewToPageImage();
     engine.Convert();

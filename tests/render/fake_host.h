@@ -1,6 +1,6 @@
 #pragma once
-// A scripted window for engine tests: control states to set, every call logged in order, page
-// files kept in memory, and the activation handler run after each box as the window does.
+// A scripted window for engine tests: control states to set, every call logged in order and
+// page files kept in memory. The activation after each box is the host base's, as in the window.
 
 #include <functional>
 #include <map>
@@ -40,12 +40,7 @@ class FakeHost : public EngineHost {
  public:
   bool playSaveOn = false;
   bool stopAtNewPageOn = false;
-  std::string slowDownField = "-1";
-  std::string base = "page";
   bool failPageFiles = false;
-  Engine* engine = nullptr;  // activation after each box when set
-  // Runs instead of the activation when set (e.g. to count or to change things mid-playback).
-  std::function<void()> onBox;
   // Run at the repaint requests, as a window that repaints then would.
   std::function<void()> onRefreshView;
   std::function<void()> onRefreshPageImage;
@@ -72,25 +67,12 @@ class FakeHost : public EngineHost {
 
   bool playSave() const override { return playSaveOn; }
   bool stopAtNewPage() const override { return stopAtNewPageOn; }
-  std::string slowDownText() const override { return slowDownField; }
-  std::string pageFileBase() const override { return base; }
-  void setLabelText(Label l, const std::string& text) override { labels[l] = text; }
-  void refreshLabel(Label) override {}
+  void setLabel(Label l, const std::string& text) override { labels[l] = text; }
   void setSaveAndPrintEnabled(bool on) override { saveAndPrintEnabled = on; }
-  void showMessage(const std::string& text) override {
-    log.push_back("msg:" + text);
-    box();
-  }
-  void showContinueBox(const std::string& text) override {
-    log.push_back(text == kContinueText ? "continue" : "continue?" + text);
-    box();
-  }
   void beep() override { log.push_back("beep"); }
-  void refreshWindow() override {}
   void refreshPageImage() override {
     if (onRefreshPageImage) onRefreshPageImage();
   }
-  void refreshProbe() override {}
   void refreshView() override {
     if (onRefreshView) onRefreshView();
   }
@@ -105,13 +87,10 @@ class FakeHost : public EngineHost {
     pages.emplace_back(path, page);
   }
 
- private:
-  void box() {
-    if (onBox) {
-      onBox();
-    } else if (engine) {
-      engine->activate();
-    }
+ protected:
+  void messageBox(const std::string& text) override { log.push_back("msg:" + text); }
+  void continueBox(const std::string& text) override {
+    log.push_back(text == kContinueText ? "continue" : "continue?" + text);
   }
 };
 

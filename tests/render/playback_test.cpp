@@ -154,7 +154,7 @@ TEST(Playback, SlowDownFollowsTheFieldText) {
   const Case cases[] = {{"0", 3, 0}, {"3", 3, 3}, {"abc", 3, 0}, {"", 3, 0}, {"-1", 0, -100}};
   for (const auto& c : cases) {
     Player p;
-    p.host.slowDownField = c.text;
+    p.engine.setSlowDownText(c.text);
     p.play(esc("A") + "ab");
     EXPECT_EQ(p.host.slowDownCalls, c.calls) << c.text;  // once per byte, sequences once
     EXPECT_EQ(p.host.lastSlowDown, c.value) << c.text;

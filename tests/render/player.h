@@ -27,9 +27,9 @@ struct CursorCase {
 struct Player {
   explicit Player(Size probe = {4, 6}, EngineOptions options = {})
       : painter(std::make_shared<PatternPainter>(probe)), engine(host, painter, options) {
-    host.engine = &engine;
     engine.activate();
     engine.chooseFile("memory");
+    engine.setPageFileBase("page");
     engine.fitViewToPageImage();
   }
   void play(std::string_view bytes) {
