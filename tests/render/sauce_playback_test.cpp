@@ -23,7 +23,6 @@ std::string fixture(const std::string& name) {
 struct FilePlay {
   explicit FilePlay(const std::string& name, bool allBytes = false, bool playSave = false)
       : engine(host, std::make_shared<BitmapFontPainter>(tinyFont())) {
-    host.engine = &engine;
     host.playSaveOn = playSave;
     engine.activate();
     engine.chooseFile(fixture(name));
