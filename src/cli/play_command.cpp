@@ -33,6 +33,7 @@ int runPlay(const PlayOptions& o) {
 
   session::HeadlessHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
   session::Session session(host, painter);
+  session.engine().setPlayAllBytes(o.session.allBytes);
   // The field's text never changes during the run.
   if (o.slowDown) session.setSlowDownText(*o.slowDown);
   if (o.playSaveBase) session.setPageFileName(*o.playSaveBase);

@@ -73,6 +73,7 @@ int runPrint(const PrintArgs& options) {
     // Played as `tapestra-cli play` plays it; a failed playback has said why.
     session::HeadlessHost host;
     session::Session session(host, painter);
+    session.engine().setPlayAllBytes(options.session.allBytes);
     session.open(options.input, options.session.cellSize());
     session.play();
     if (session.lastPlaybackFailed()) return 1;

@@ -1,6 +1,7 @@
 #pragma once
 // The options that set up a session, shared by the subcommands that play a file: --font, the
-// font the session paints with, and --cell, the cell size as Set gives it.
+// font the session paints with, --cell, the cell size as Set gives it, and --all-bytes, which
+// plays the metadata record at the end of a file too.
 
 #include <cstdio>
 #include <memory>
@@ -18,6 +19,7 @@ namespace tapestra::cli {
 struct SessionArgs {
   std::optional<std::string> font;
   std::optional<std::string> cell;
+  bool allBytes = false;
   std::optional<Size> cellSize() const {
     return cell ? parseSize(*cell, kMaxCellSide) : std::nullopt;
   }
@@ -33,6 +35,9 @@ inline void addSessionOptions(CLI::App& command, SessionArgs& args) {
   command.add_option("--cell", args.cell, "cell size, as the Set button gives it (sides 1..5000)")
       ->type_name("WxH")
       ->check(sizeCheck(kMaxCellSide));
+  command.add_flag("--all-bytes", args.allBytes,
+                   "play every byte of a file that ends with a SAUCE record, the record too "
+                   "(by default the playback ends where the art ends)");
 }
 
 // The painter of the font named, or nothing (with the reason on stderr) when it cannot be

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "cli/cli_runner.h"
@@ -108,3 +110,23 @@ TEST_F(PlayCommand, FailuresAndBadArguments) {
 }
 
 }  // namespace
+
+TEST_F(PlayCommand, AllBytesPlaysTheMetadataRecordToo) {
+  // 25 full rows of art, then the marker, a comment and the record: by default they are not
+  // drawn; --all-bytes plays them, as every byte was played before.
+  const std::string file = std::string(TAPESTRA_TEST_DATA) + "/sauce/full_page.ans";
+  const std::string art = std::string(TAPESTRA_TEST_DATA) + "/sauce/full_page_art.ans";
+  const fs::path withRecord = dir_ / "record.bmp", artOnly = dir_ / "art.bmp",
+                 all = dir_ / "all.bmp";
+  EXPECT_EQ(play(file + " --font tiny --bmp " + withRecord.string()).status, 0);
+  EXPECT_EQ(play(art + " --font tiny --bmp " + artOnly.string()).status, 0);
+  const CliResult r = play(file + " --font tiny --all-bytes --bmp " + all.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 10), "CHR: 1523\n");
+  const auto bytes = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(bytes(withRecord), bytes(artOnly));
+  EXPECT_NE(bytes(all), bytes(artOnly));
+}
