@@ -1,8 +1,16 @@
 // Assign of a TGIFSubImage from a platform Bitmap: exact colours for Device pictures, the
 // bitmap's own palette and indexes for 1, 4 and 8 bits, the halftone palette for the rest.
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "gif/device_indexer.h"
 #include "gif/gif_image.h"
 
 namespace tapestra::gif {
@@ -87,33 +95,111 @@ void TGIFSubImage::Assign(const Bitmap& source) {
   ConvertProgress(TProgressStage::Ending, 100);
 }
 
-void TGIFSubImage::AssignDevice(const Bitmap& copy) {
-  // The result must equal Add of the local table for every pixel. A small exact hash of the
-  // colours added so far (at most 256 in 1024 slots) answers almost every pixel with one
-  // comparison; only a colour seen for the first time goes to Add.
-  struct Slot {
-    Color color;  // kEmpty never equals a colour, whose top byte is clear
-    int index;
-  };
-  constexpr Color kEmpty = 0xFFFFFFFFu;
-  Slot slots[1024];
-  for (Slot& s : slots) s = Slot{kEmpty, 0};
-  auto slotOf = [](Color c) { return (c * 0x9E3779B1u) >> 22; };
-  const int width = Width(), height = Height();
-  std::uint8_t* out = data_.get();
-  for (int y = 0; y < height; ++y) {
-    if (y % 32 == 0) ConvertProgress(TProgressStage::Running, int(std::int64_t(y) * 100 / height));
-    const Color* row = copy.deviceRow(y);
-    for (int x = 0; x < width; ++x) {
-      const Color c = colorOnly(row[x]);
-      unsigned h = slotOf(c);
-      if (slots[h].color != c) [[unlikely]] {
-        while (slots[h].color != c && slots[h].color != kEmpty) h = (h + 1) & 1023;
-        if (slots[h].color == kEmpty) slots[h] = Slot{c, localColorTable_.Add(c)};
+DeviceIndexer::DeviceIndexer(TGIFColorMap& table) : table_(table) {
+  for (Slot& s : slots_) s = Slot{kEmpty, 0};
+}
+
+std::uint8_t DeviceIndexer::lookup(Color c) {
+  unsigned h = slotOf(c);
+  if (slots_[h].color != c) [[unlikely]] {
+    while (slots_[h].color != c && slots_[h].color != kEmpty) h = (h + 1) & 1023;
+    if (slots_[h].color == kEmpty) slots_[h] = Slot{c, std::uint8_t(table_.Add(c))};
+  }
+  return slots_[h].index;
+}
+
+namespace {
+
+constexpr std::uint64_t kAllBytes = ~std::uint64_t(0);
+constexpr std::uint64_t kEachByte = 0x0101010101010101u;
+
+// Byte k of isA (isB) is 0xFF where pixel k of the eight, top byte dropped, equals a (b).
+inline void matchGroup(const Color* p, Color a, Color b, std::uint64_t& isA, std::uint64_t& isB) {
+#if defined(__SSE2__)
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i lo = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), colour);
+  const __m128i hi =
+      _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)), colour);
+  const __m128i va = _mm_set1_epi32(int(a)), vb = _mm_set1_epi32(int(b));
+  const __m128i ea = _mm_packs_epi32(_mm_cmpeq_epi32(lo, va), _mm_cmpeq_epi32(hi, va));
+  const __m128i eb = _mm_packs_epi32(_mm_cmpeq_epi32(lo, vb), _mm_cmpeq_epi32(hi, vb));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&isA), _mm_packs_epi16(ea, ea));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&isB), _mm_packs_epi16(eb, eb));
+#else
+  isA = isB = 0;
+  for (int k = 0; k < 8; ++k) {
+    const Color c = colorOnly(p[k]);
+    isA |= std::uint64_t(c == a ? 0xFF : 0) << (8 * k);
+    isB |= std::uint64_t(c == b ? 0xFF : 0) << (8 * k);
+  }
+#endif
+}
+
+}  // namespace
+
+void DeviceIndexer::convert(const Color* pixels, std::size_t count, std::uint8_t* out) {
+  // A group of eight pixels of a page mostly holds one or two colours (blank cells, a glyph's
+  // foreground and background): it is compared against the last two colours met and gets
+  // their indexes by a blend. A group with a third colour goes through the hash pixel by pixel.
+  // Colours are always added in order of first occurrence, so the table is as with plain Add.
+  constexpr std::size_t kGroup = 8;
+  if (count == 0) return;
+  if (!started_) {
+    started_ = true;
+    colorA_ = colorB_ = colorOnly(pixels[0]);
+    indexA_ = indexB_ = lookup(colorA_);
+  }
+  std::size_t i = 0;
+  {
+    for (; i + kGroup <= count; i += kGroup) {
+      std::uint64_t isA, isB;
+      matchGroup(pixels + i, colorA_, colorB_, isA, isB);
+      if ((isA | isB) != kAllBytes) {
+        // A new pair: the group's first colour and the old second one, which is often the
+        // background that stays; else the group's first other colour.
+        const Color a = colorOnly(pixels[i]);
+        Color b = colorB_;
+        matchGroup(pixels + i, a, b, isA, isB);
+        if ((isA | isB) != kAllBytes) {
+          b = colorOnly(pixels[i + std::size_t(std::countr_zero(~isA) / 8)]);
+          matchGroup(pixels + i, a, b, isA, isB);
+        }
+        // Added in order of first occurrence: a is the group's first pixel.
+        colorA_ = a;
+        indexA_ = lookup(a);
+        if ((isA | isB) != kAllBytes) {
+          for (std::size_t k = 0; k < kGroup; ++k) out[i + k] = lookup(colorOnly(pixels[i + k]));
+          colorB_ = b;
+          indexB_ = lookup(b);
+          continue;
+        }
+        colorB_ = b;
+        indexB_ = lookup(b);
       }
-      out[x] = std::uint8_t(slots[h].index);
+      const std::uint64_t bytes = (isA & (indexA_ * kEachByte)) | (~isA & (indexB_ * kEachByte));
+      std::memcpy(out + i, &bytes, 8);
     }
-    out += width;
+  }
+  for (; i < count; ++i) out[i] = lookup(colorOnly(pixels[i]));
+}
+
+void TGIFSubImage::AssignDevice(const Bitmap& copy) {
+  const int width = Width(), height = Height();
+  DeviceIndexer indexer(localColorTable_);
+  std::uint8_t* out = data_.get();
+  // Rows lie back to back (32-bit pixels need no padding), so the rows between two progress
+  // reports are converted as one span and runs go on across row ends.
+  const bool contiguous = copy.stride() == 4 * width;
+  for (int y = 0; y < height; y += 32) {
+    ConvertProgress(TProgressStage::Running, int(std::int64_t(y) * 100 / height));
+    const int rows = std::min(32, height - y);
+    if (contiguous) {
+      indexer.convert(copy.deviceRow(y), std::size_t(rows) * std::size_t(width), out);
+      out += std::size_t(rows) * std::size_t(width);
+    } else {
+      for (int r = 0; r < rows; ++r, out += width)
+        indexer.convert(copy.deviceRow(y + r), std::size_t(width), out);
+    }
   }
 }
 

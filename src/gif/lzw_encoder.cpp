@@ -30,6 +30,7 @@ class FastEncoder {
         bits_(initBits_),
         maxCode_((1u << initBits_) - 1) {
     table_ = sharedTable();
+    runCodes_ = sharedRunCodes();
     op_ = stage_;
   }
 
@@ -76,9 +77,22 @@ class FastEncoder {
     return table.get();
   }
 
+  // The codes of the runs of one pixel value: runCodes_[(c << 12) + k] is the code of k pixels
+  // c, valid for k up to runLength_[c]. Runs only ever grow by one pixel at a time from
+  // their longest, so the table holds every run up to that length and no longer one.
+  static std::uint16_t* sharedRunCodes() {
+    thread_local std::unique_ptr<std::uint16_t[]> codes(new std::uint16_t[std::size_t(4096) << 8]);
+    return codes.get();
+  }
+
   void reset() {
     clearTable();
     next_ = clear_ + 2;
+    for (unsigned c = 0; shift_ <= 6 && c < clear_; ++c) {
+      runLength_[c] = 1;
+      runTop_[c] = std::uint16_t(c);
+      runCodes_[(c << 12) + 1] = std::uint16_t(c);
+    }
     // The clear goes out at the width in force; the initial width follows it.
     pack(clear_);
     bits_ = initBits_;
@@ -117,6 +131,9 @@ class FastEncoder {
   template <bool ColourMajor>
   unsigned encodeSpanAs(const std::uint8_t* p, const std::uint8_t* e, unsigned prefix) {
     std::uint16_t* const table = table_;
+    std::uint16_t* const runCodes = runCodes_;
+    unsigned* const runLength = runLength_;
+    std::uint16_t* const runTop = runTop_;
     unsigned* const usedSlots = usedSlots_;
     const unsigned shift = shift_;
     std::uint8_t* const stageEnd = stage_ + kStageBytes;
@@ -170,7 +187,6 @@ class FastEncoder {
         ++bits;
         maxCode = bits == 12 ? 4096 : (1u << bits) - 1;
       }
-      prefix = c;
       if (next >= 4095) {
         save();
         reset();
@@ -178,7 +194,34 @@ class FastEncoder {
       } else {
         table[slot] = std::uint16_t(next);
         usedSlots[used++] = slot;
+        if (ColourMajor && prefix == runTop[c]) {
+          runTop[c] = std::uint16_t(next);
+          runCodes[(c << 12) + ++runLength[c]] = std::uint16_t(next);
+        }
         ++next;
+      }
+      prefix = c;
+      // A new string starts at c. Where c repeats, the table walk would only follow the run
+      // codes up to the longest run known, so that run's code is taken at once. Pictures of
+      // few colours (pages) have such runs; the bookkeeping would only slow down the others.
+      if (ColourMajor && e - p > 8 && p[1] == c) {
+        const std::uint64_t repeated = c * 0x0101010101010101u;
+        const unsigned longest = runLength[c];
+        unsigned length = 1;
+        for (;;) {
+          std::uint64_t differ;
+          std::memcpy(&differ, p + length, 8);
+          differ ^= repeated;
+          if (differ != 0) {
+            length += unsigned(std::countr_zero(differ)) >> 3;
+            break;
+          }
+          length += 8;
+          if (length >= longest || e - p < std::ptrdiff_t(length) + 8) break;
+        }
+        if (length > longest) length = longest;
+        prefix = runCodes[(c << 12) + length];
+        p += length - 1;
       }
     }
     save();
@@ -235,6 +278,9 @@ class FastEncoder {
   int count_ = 0;
   std::uint8_t* op_;
   std::uint16_t* table_;
+  std::uint16_t* runCodes_;
+  unsigned runLength_[256];
+  std::uint16_t runTop_[256];  // the code of the longest run of each value
   unsigned used_ = 0;
   unsigned usedSlots_[4096];
   std::uint8_t stage_[kStageBytes + 16];  // room for the 8-byte stores past the last byte

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
+#include "gif/device_indexer.h"
 #include "gif/gif_image.h"
 #include "gif_write_util.h"
 #include "platform/halftone.h"
@@ -99,6 +103,75 @@ TEST(GifConvert, AtMost256DistinctColours) {
     } else {
       EXPECT_EQ(convert(gif, page).LocalColorTable().BitsPerPixel(), 8);
     }
+  }
+}
+
+// The straightforward conversion: Add of every pixel's colour, rows from the top.
+std::pair<std::vector<Color>, Bytes> addEveryPixel(const Bitmap& page) {
+  TGIFImage gif;
+  TGIFSubImage image(&gif);
+  Bytes data;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      data.push_back(std::uint8_t(image.LocalColorTable().Add(colorOnly(page.pixel(x, y)))));
+  return {tableOf(image.LocalColorTable()), data};
+}
+
+TEST(GifConvert, GroupedConversionEqualsAddOfEveryPixel) {
+  // Pictures that meet the edges of the eight-pixel groups and of the pair of last colours:
+  // runs across row ends, one-pixel and odd widths, cells of two colours that change or keep
+  // one of the pair, a third colour inside a group, white (all colour bits set) first, top
+  // bytes that must be ignored, exactly 256 colours.
+  const auto many = testing::distinctColors(256);
+  std::mt19937 rng(5);
+  struct Case {
+    const char* name;
+    int w, h;
+    std::function<Color(int, int)> pixel;
+  };
+  const std::vector<Case> cases = {
+      {"runs across rows", 13, 7,
+       [](int x, int y) { return (y * 13 + x) / 10 % 2 ? kWhite : kBlack; }},
+      {"one pixel wide", 1, 40, [&](int, int y) { return many[std::size_t(y % 5)]; }},
+      {"white first, top bytes", 17, 3,
+       [](int x, int y) { return (x + y) % 3 ? 0xFFFFFFFFu : Color(0x01000000u * unsigned(x)); }},
+      {"two-colour cells", 64, 4,
+       [&](int x, int y) { return (x * 5 + y) % 3 ? many[std::size_t(x / 8 % 4)] : many[9]; }},
+      {"third colour in a group", 24, 3,
+       [&](int x, int y) { return many[std::size_t((x * x + y) % 3)]; }},
+      {"random of 6", 41, 9, [&](int, int) { return many[rng() % 6]; }},
+      {"256 colours", 257, 3, [&](int x, int y) { return many[std::size_t((x + 3 * y) % 256)]; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap page(c.w, c.h);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) page.deviceRow(y)[x] = c.pixel(x, y);
+    const auto [table, data] = addEveryPixel(page);
+    TGIFImage gif;
+    const TGIFSubImage& image = convert(gif, page);
+    EXPECT_EQ(tableOf(image.LocalColorTable()), table);
+    EXPECT_EQ(dataOf(image), data);
+    // The same in pieces of every length from 1 to 11: groups and pairs carry over.
+    for (std::size_t piece = 1; piece <= 11; ++piece) {
+      TGIFSubImage target(&gif);
+      DeviceIndexer indexer(target.LocalColorTable());
+      Bytes out(data.size());
+      for (std::size_t i = 0; i < out.size(); i += piece)
+        indexer.convert(page.deviceRow(0) + i, std::min(piece, out.size() - i), out.data() + i);
+      ASSERT_EQ(out, data) << piece;
+      ASSERT_EQ(tableOf(target.LocalColorTable()), table) << piece;
+    }
+  }
+  // A 257th colour fails wherever it falls in a group.
+  for (int at : {0, 3, 7, 8, 12}) {
+    std::vector<Color> pixels(many);
+    pixels.insert(pixels.begin() + 200 + at, rgb(1, 2, 3));
+    TGIFImage gif;
+    TGIFSubImage target(&gif);
+    DeviceIndexer indexer(target.LocalColorTable());
+    Bytes out(pixels.size());
+    EXPECT_THROW(indexer.convert(pixels.data(), pixels.size(), out.data()), GIFException) << at;
   }
 }
 

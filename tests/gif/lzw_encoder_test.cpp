@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 #include "gif/lzw_encoder.h"
@@ -190,6 +191,26 @@ TEST(LzwEncoder, FastTableGivesTheReferenceBytes) {
     Bytes pixels = testing::randomIndexes(std::size_t(c.w) * c.h, c.colours, seed++);
     for (std::size_t i = 1; i < pixels.size(); ++i)
       if (pixels[i] % 3 == 0) pixels[i] = pixels[i - 1];
+    EXPECT_EQ(encode(pixels, c.w, c.h, c.bits, c.interlaced),
+              encode(pixels, c.w, c.h, c.bits, c.interlaced, true));
+  }
+  // Long runs, which the encoder takes by their run codes: runs longer than the longest one
+  // known, runs that end within eight pixels of a row end (interlaced rows are coded one by
+  // one) or of the picture's end, one-pixel-wide and odd-width pictures, many clears.
+  const Case runCases[] = {
+      {1, 500, 2, 1, false},    {1, 300, 3, 2, true},   {13, 41, 4, 2, true},
+      {9, 9, 2, 1, false},      {641, 97, 16, 4, true}, {640, 400, 16, 4, false},
+      {257, 300, 64, 6, false},
+  };
+  for (const Case& c : runCases) {
+    SCOPED_TRACE(::testing::Message() << "runs " << c.w << "x" << c.h << " colours " << c.colours);
+    std::mt19937 rng(seed++);
+    Bytes pixels;
+    while (pixels.size() < std::size_t(c.w) * c.h) {
+      const std::size_t run = rng() % 4 == 0 ? 1 + rng() % 300 : 1 + rng() % 12;
+      pixels.insert(pixels.end(), run, std::uint8_t(rng() % unsigned(c.colours)));
+    }
+    pixels.resize(std::size_t(c.w) * c.h);
     EXPECT_EQ(encode(pixels, c.w, c.h, c.bits, c.interlaced),
               encode(pixels, c.w, c.h, c.bits, c.interlaced, true));
   }
