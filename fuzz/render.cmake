@@ -1,2 +1,5 @@
 # The ANSI engine on arbitrary bytes; seeds in seeds/fuzz_engine.
 tapestra_fuzz_target(fuzz_engine ${CMAKE_CURRENT_LIST_DIR}/fuzz_engine.cpp tapestra_render tapestra_gif tapestra_platform)
+# The escape parser alone, its bounded text against the whole text; seeds in
+# seeds/fuzz_escape_parser.
+tapestra_fuzz_target(fuzz_escape_parser ${CMAKE_CURRENT_LIST_DIR}/fuzz_escape_parser.cpp tapestra_render tapestra_gif tapestra_platform)

@@ -79,9 +79,8 @@ class EscapeParser {
   static constexpr int kMaxSemicolons = 16;
   static constexpr int kMaxZeroRun = 16;
   static constexpr std::size_t kMaxPartLength = 64;
-  // The longest text the rules leave: 17 parts, 16 ";" and the final byte.
-  static constexpr std::size_t kMaxTextLength =
-      (kMaxSemicolons + 1) * kMaxPartLength + kMaxSemicolons + 1;
+  // The longest text the rules leave: 16 parts, each with its ";", and the final byte.
+  static constexpr std::size_t kMaxTextLength = kMaxSemicolons * (kMaxPartLength + 1) + 1;
   static constexpr char kInvalid = '\x01';
 
  private:
