@@ -5,51 +5,39 @@
 namespace tapestra::render {
 
 void EscapeParser::start() {
-  text_.clear();
+  size_ = 0;
   semicolons_ = 0;
   partStart_ = 0;
   zeroRun_ = 0;
   partInvalid_ = false;
 }
 
-bool EscapeParser::feed(std::uint8_t b) {
-  if (endsEscapeSequence(b)) {
-    text_.push_back(char(b));
-    return true;
-  }
-  if (b != kSequenceBracket) append(char(b));
-  return false;
-}
-
 void EscapeParser::append(char c) {
   if (semicolons_ >= kMaxSemicolons) return;
   if (c == ';') {
     ++semicolons_;
-    text_.push_back(c);
-    partStart_ = text_.size();
+    push(c);
+    partStart_ = size_;
     zeroRun_ = 0;
     partInvalid_ = false;
     return;
   }
   if (partInvalid_) return;
-  if (c == ' ' && text_.size() > partStart_ && text_.back() == ' ') return;
+  if (c == ' ' && size_ > partStart_ && text_[size_ - 1] == ' ') return;
   if (c == '0') {
     if (zeroRun_ >= kMaxZeroRun) return;
     ++zeroRun_;
   } else {
     zeroRun_ = 0;
   }
-  text_.push_back(c);
-  if (text_.size() - partStart_ > kMaxPartLength) {
-    text_.resize(partStart_);
-    text_.push_back(kInvalid);
+  if (size_ - partStart_ == kMaxPartLength) {
+    // Longer than any number: the part can only fail, like one invalid byte.
+    size_ = partStart_;
+    push(kInvalid);
     partInvalid_ = true;
+    return;
   }
-}
-
-EscapeSequence EscapeParser::sequence() const {
-  if (text_.empty()) return {};
-  return {text_.back(), std::string_view(text_).substr(0, text_.size() - 1)};
+  push(c);
 }
 
 std::optional<std::int32_t> EscapeSequence::number() const {

@@ -70,23 +70,40 @@ class EscapeParser {
   void start();
   // Takes the next byte of the sequence; true when it was the final byte. After that, feed
   // only after start().
-  bool feed(std::uint8_t b);
-  // The sequence the last final byte ended.
-  EscapeSequence sequence() const;
+  bool feed(std::uint8_t b) {
+    if (endsEscapeSequence(b)) {
+      push(char(b));
+      return true;
+    }
+    if (b != kSequenceBracket) append(char(b));
+    return false;
+  }
+  // The sequence the last final byte ended; it points into the parser until the next start().
+  EscapeSequence sequence() const {
+    if (size_ == 0) return {};
+    return {text_[size_ - 1], std::string_view(text_.data(), size_ - 1)};
+  }
   // The parameter text with its final byte (when one came), in its bounded form.
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return {text_.data(), size_}; }
 
   static constexpr int kMaxSemicolons = 16;
   static constexpr int kMaxZeroRun = 16;
   static constexpr std::size_t kMaxPartLength = 64;
-  // The longest text the rules leave: 16 parts, each with its ";", and the final byte.
+  // The longest text the rules leave: 16 parts, each with its ";", and the final byte. The
+  // parser holds it in place and never allocates.
   static constexpr std::size_t kMaxTextLength = kMaxSemicolons * (kMaxPartLength + 1) + 1;
   static constexpr char kInvalid = '\x01';
 
  private:
   void append(char c);
+  // The rules keep every text within the buffer; a byte beyond it could only come from a fault
+  // in them and is dropped.
+  void push(char c) {
+    if (size_ < text_.size()) text_[size_++] = c;
+  }
 
-  std::string text_;
+  std::array<char, kMaxTextLength> text_;
+  std::size_t size_ = 0;
   int semicolons_ = 0;
   std::size_t partStart_ = 0;
   int zeroRun_ = 0;

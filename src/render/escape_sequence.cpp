@@ -72,14 +72,14 @@ void Engine::ESCSeq() {
   for (;;) {
     const int b = reader_->next();
     if (b < 0) {
-      s.ParamText = escape_.text();
+      s.ParamText.assign(escape_.text());
       throw RenderError("The file ends inside an escape sequence");
     }
     ++s.CharCount;
     if (escape_.feed(std::uint8_t(b))) break;
   }
   ++s.EscCount;
-  s.ParamText = escape_.text();
+  s.ParamText.assign(escape_.text());
 
   const EscapeSequence seq = escape_.sequence();
   switch (seq.finalByte) {
