@@ -289,7 +289,7 @@ void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
   probeChanged();
   host_.refreshProbe();
   // Columns left of the page are clipped away whatever the cell size; skip them.
-  for (std::int64_t col = std::max<std::int64_t>(fromCol, 0); col <= kPageColumns; ++col)
+  for (std::int64_t col = std::max<std::int64_t>(fromCol, 0); col <= kEraseLastColumn; ++col)
     blitCell(col, row, ' ');
 }
 
@@ -365,22 +365,22 @@ void Engine::play(Stream& input) {
     const int b = reader.next();
     if (b < 0) break;
     ++s.CharCount;
-    if (s.CursorCol > 79) {
+    if (s.CursorCol > kLastColumn) {
       s.CursorCol = 0;
       s.CursorRow = wrapAdd(s.CursorRow, 1);
     }
     switch (b) {
-      case 27:
+      case kEsc:
         ESCSeq();
         break;
-      case 13:
+      case kCr:
         s.CursorRow = wrapAdd(s.CursorRow, 1);
         break;
-      case 10:
+      case kLf:
         s.CursorCol = 0;
         break;
       default:
-        if (s.CursorRow > 24) pageOverflow();
+        if (s.CursorRow > kLastRow) pageOverflow();
         drawCell(s.CursorCol, s.CursorRow, std::uint8_t(b));
         s.CursorCol = wrapAdd(s.CursorCol, 1);
         break;

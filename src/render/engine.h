@@ -37,14 +37,19 @@
 #include "platform/glyph_painter.h"
 #include "platform/stream.h"
 #include "render/engine_host.h"
+#include "render/escape_parser.h"
 
 namespace tapestra::render {
 
 // Fixed page geometry in cells.
 constexpr int kPageColumns = 80;
 constexpr int kPageRows = 25;
-// Room for colour parameters in one sequence; parameters after the 12th are ignored.
-constexpr int kSgrSlots = 12;
+// A column beyond the last wraps at the next byte; a row beyond the last starts a new page at
+// the next drawable byte.
+constexpr int kLastColumn = kPageColumns - 1;
+constexpr int kLastRow = kPageRows - 1;
+// The erase command K blanks up to this column, one beyond the page.
+constexpr int kEraseLastColumn = kPageColumns;
 
 // The message texts of the engine, exactly as the window shows them.
 inline constexpr const char* kModePlay = " Mode: PLAY ";
@@ -83,7 +88,7 @@ struct RenderState {
   std::int32_t SavedRow = 0;
   bool BoldOn = false;
   std::string PageNumberText;  // number part of the last page-file name
-  // Parameter text of the last escape sequence, in the bounded form of ParamTextBuilder.
+  // Parameter text of the last escape sequence, in the bounded form of EscapeParser.
   std::string ParamText;
   // Slots 1..12 live at index 0..11.
   std::array<std::uint8_t, kSgrSlots> SgrParams{};
@@ -202,9 +207,9 @@ class Engine {
   void windUp();
 
   void ESCSeq();
-  void colourSequence();
+  void colourSequence(const EscapeSequence& seq);
   void ESCcolor(int p);
-  void cursorPosition();
+  void cursorPosition(const EscapeSequence& seq);
   void ScrollPic();
 
   Size cellSize() const { return {state_.CellWidthPx, state_.CellHeightPx}; }
@@ -233,6 +238,7 @@ class Engine {
   std::unique_ptr<ScrollView> view_;
   std::unique_ptr<CellCache> cells_;
   ByteReader* reader_ = nullptr;  // the open input while Convert runs
+  EscapeParser escape_;           // the sequence being read, kept to reuse its storage
   bool playing_ = false;
   bool failed_ = false;
   bool playAllBytes_ = false;

@@ -1,25 +1,49 @@
 // The escape parser (ESCSeq), its cursor commands and the colour model (ESCcolor).
 
-#include <optional>
-#include <string_view>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
-#include "platform/str_to_int.h"
 #include "render/byte_reader.h"
 #include "render/engine.h"
-#include "render/param_text.h"
+#include "render/escape_parser.h"
 #include "render/wrap_add.h"
 
 namespace tapestra::render {
 
 namespace {
 
-bool isFinal(int b) {
-  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == 13 || b == 27;
-}
+// How A, B, C and D move the cursor: the coordinate, the direction, and the limit it is held to
+// afterwards. A's limit applies only after a move; C and D hold theirs even when the count is
+// no number.
+struct CursorMove {
+  std::int32_t RenderState::*coordinate;
+  int direction;
+  std::int32_t low, high;
+  bool limitWithoutMove;
+};
 
-// The parameter: the text without its final byte.
-std::string_view parameterOf(const std::string& text) {
-  return std::string_view(text).substr(0, text.size() - 1);
+constexpr std::int32_t kNoLimitBelow = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kNoLimitAbove = std::numeric_limits<std::int32_t>::max();
+// B has no upper limit: a row below the page starts a new page at the next drawable byte.
+constexpr CursorMove kCursorUp{&RenderState::CursorRow, -1, 0, kNoLimitAbove, false};
+constexpr CursorMove kCursorDown{&RenderState::CursorRow, 1, kNoLimitBelow, kNoLimitAbove, false};
+constexpr CursorMove kCursorRight{&RenderState::CursorCol, 1, kNoLimitBelow, kLastColumn, true};
+constexpr CursorMove kCursorLeft{&RenderState::CursorCol, -1, 0, kNoLimitAbove, true};
+
+// Without a parameter the cursor moves by one, with one by its number (a negative number moves
+// the other way); the arithmetic wraps around as the 32-bit cursor does.
+void moveCursor(RenderState& s, const CursorMove& m, const EscapeSequence& seq) {
+  std::int32_t& at = s.*m.coordinate;
+  bool moved = true;
+  if (!seq.hasParameter()) {
+    at = wrapAdd(at, m.direction);
+  } else if (auto n = seq.number()) {
+    at = wrapAdd(at, std::int64_t(m.direction) * *n);
+  } else {
+    moved = false;
+  }
+  if (moved || m.limitWithoutMove) at = std::clamp(at, m.low, m.high);
 }
 
 // A colour of one table becomes the colour at its place in the other; others stay.
@@ -44,24 +68,23 @@ void darken(Color& c) {
 
 void Engine::ESCSeq() {
   RenderState& s = state_;
-  ParamTextBuilder text(s.ParamText);
+  escape_.start();
   for (;;) {
     const int b = reader_->next();
-    if (b < 0) throw RenderError("The file ends inside an escape sequence");
-    ++s.CharCount;
-    if (isFinal(b)) {
-      text.finish(char(b));
-      break;
+    if (b < 0) {
+      s.ParamText.assign(escape_.text());
+      throw RenderError("The file ends inside an escape sequence");
     }
-    if (b != '[') text.append(char(b));
+    ++s.CharCount;
+    if (escape_.feed(std::uint8_t(b))) break;
   }
   ++s.EscCount;
+  s.ParamText.assign(escape_.text());
 
-  const bool hasParam = s.ParamText.size() > 1;
-  const auto n = [&] { return strToInt(parameterOf(s.ParamText)); };
-  switch (s.ParamText.back()) {
+  const EscapeSequence seq = escape_.sequence();
+  switch (seq.finalByte) {
     case 'H':
-      cursorPosition();
+      cursorPosition(seq);
       break;
     case 'J':
       clearPage();
@@ -69,36 +92,16 @@ void Engine::ESCSeq() {
       s.CursorRow = 0;
       break;
     case 'B':
-      if (!hasParam) {
-        s.CursorRow = wrapAdd(s.CursorRow, 1);
-      } else if (auto v = n()) {
-        s.CursorRow = wrapAdd(s.CursorRow, *v);
-      }
+      moveCursor(s, kCursorDown, seq);
       break;
     case 'A':
-      if (!hasParam) {
-        s.CursorRow = wrapAdd(s.CursorRow, -1);
-        if (s.CursorRow < 0) s.CursorRow = 0;
-      } else if (auto v = n()) {
-        s.CursorRow = wrapAdd(s.CursorRow, -std::int64_t(*v));
-        if (s.CursorRow < 0) s.CursorRow = 0;
-      }
+      moveCursor(s, kCursorUp, seq);
       break;
     case 'C':
-      if (!hasParam) {
-        s.CursorCol = wrapAdd(s.CursorCol, 1);
-      } else if (auto v = n()) {
-        s.CursorCol = wrapAdd(s.CursorCol, *v);
-      }
-      if (s.CursorCol > 79) s.CursorCol = 79;
+      moveCursor(s, kCursorRight, seq);
       break;
     case 'D':
-      if (!hasParam) {
-        s.CursorCol = wrapAdd(s.CursorCol, -1);
-      } else if (auto v = n()) {
-        s.CursorCol = wrapAdd(s.CursorCol, -std::int64_t(*v));
-      }
-      if (s.CursorCol < 0) s.CursorCol = 0;
+      moveCursor(s, kCursorLeft, seq);
       break;
     case 's':
       s.SavedCol = s.CursorCol;
@@ -109,10 +112,10 @@ void Engine::ESCSeq() {
       s.CursorRow = s.SavedRow;
       break;
     case 'K':
-      if (s.CursorCol <= 80) drawBlankCells(s.CursorRow, s.CursorCol);
+      if (s.CursorCol <= kEraseLastColumn) drawBlankCells(s.CursorRow, s.CursorCol);
       break;
     case 'm':
-      colourSequence();
+      colourSequence(seq);
       break;
     case 'h':
     case 'l':
@@ -127,53 +130,39 @@ void Engine::ESCSeq() {
   host_.refreshPageImage();
 }
 
-void Engine::cursorPosition() {
+void Engine::cursorPosition(const EscapeSequence& seq) {
   RenderState& s = state_;
-  std::string& text = s.ParamText;
-  if (text.size() <= 1) {
+  if (!seq.hasParameter()) {
     s.CursorCol = 0;
     s.CursorRow = 0;
     return;
   }
-  const auto semicolon = text.find(';');
-  if (semicolon == std::string::npos) {
-    if (auto v = strToInt(parameterOf(text))) {
-      s.CursorRow = wrapAdd(*v, -1);
+  // Positions are 1-based in the file; no limits, a row or column off the page is clipped.
+  const PositionParameters p = seq.position();
+  if (!p.hasSemicolon) {
+    if (p.row) {
+      s.CursorRow = wrapAdd(*p.row, -1);
       s.CursorCol = 0;
     }
     return;
   }
-  if (auto v = strToInt(std::string_view(text).substr(0, semicolon))) {
-    s.CursorRow = wrapAdd(*v, -1);
-    text.erase(0, semicolon + 1);
-  } else {
-    s.CursorRow = 0;
-  }
-  const auto second = text.find(';');
-  if (second != std::string::npos) text.erase(second, 1);
-  if (auto v = strToInt(parameterOf(text))) s.CursorCol = wrapAdd(*v, -1);
+  s.CursorRow = p.row ? wrapAdd(*p.row, -1) : 0;
+  if (p.column) s.CursorCol = wrapAdd(*p.column, -1);
 }
 
-void Engine::colourSequence() {
+void Engine::colourSequence(const EscapeSequence& seq) {
   RenderState& s = state_;
-  std::string& text = s.ParamText;
-  if (text == "m") {
+  if (!seq.hasParameter()) {
     probe_.foreground = DefaultForeground;
     probe_.background = kBlack;
     probeChanged();
     return;
   }
-  // Parameters after the 12th have no slot and are ignored.
-  const auto store = [&](std::string_view part) {
-    ++s.SgrCount;
-    if (auto v = strToInt(part)) s.SgrParams[std::size_t(s.SgrCount - 1)] = std::uint8_t(*v);
-  };
-  s.SgrCount = 0;
-  for (auto pos = text.find(';'); pos != std::string::npos; pos = text.find(';')) {
-    if (s.SgrCount < kSgrSlots) store(std::string_view(text).substr(0, pos));
-    text.erase(0, pos + 1);
-  }
-  if (s.SgrCount < kSgrSlots) store(parameterOf(text));
+  // A part that is no number leaves its slot as an earlier sequence left it.
+  const ColourParameters c = seq.colours();
+  s.SgrCount = c.count;
+  for (int i = 0; i < c.count; ++i)
+    if (c.values[std::size_t(i)]) s.SgrParams[std::size_t(i)] = *c.values[std::size_t(i)];
 
   s.HasForeground = false;
   for (int i = 0; i < s.SgrCount; ++i)

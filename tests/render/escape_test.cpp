@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "render/param_text.h"
 #include "render/player.h"
 
 namespace tapestra::render::testing {
