@@ -2,20 +2,19 @@
 
 #include <cstring>
 
-#include "render/engine.h"
+#include <utility>
 
 namespace tapestra::render {
 
-void CellCache::render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe,
-                       Bitmap& out, Rect cell) {
+void CellCache::paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe) {
   if (scratchProbe.size() != probe.size || scratchProbe.format() != PixelFormat::Device)
     scratchProbe = Bitmap(probe.size.width, probe.size.height);
   if (probe.painter && !scratchProbe.empty())
     probe.painter->paint(scratchProbe, byte, probe.foreground, probe.background, probe.style);
-  copyRect(out, cell, scratchProbe, Rect{0, 0, probe.size.width, probe.size.height});
 }
 
 void CellCache::clear() {
+  if (!tables_.empty() && beforeClear_) beforeClear_();
   tables_.clear();
   bytes_ = 0;
   lastKey_ = ~std::uint64_t(0);
@@ -24,8 +23,8 @@ void CellCache::clear() {
 
 const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
   const long long pixels = static_cast<long long>(cell.width) * cell.height;
-  if (pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 || probe.size.height <= 0 ||
-      !probe.painter)
+  if (!enabled_ || pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 ||
+      probe.size.height <= 0 || !probe.painter)
     return nullptr;
   if (probe.painter != painter_ || probe.size != probeSize_ || cell != cellSize_) {
     clear();
@@ -52,7 +51,9 @@ const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size ce
   Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
   if (!last_->ready[byte]) {
     if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
-    render(probe, byte, scratchProbe_, scratchCell_, Rect{0, 0, cell.width, cell.height});
+    paintProbe(probe, byte, scratchProbe_);
+    copyRect(scratchCell_, Rect{0, 0, cell.width, cell.height}, scratchProbe_,
+             Rect{0, 0, probe.size.width, probe.size.height});
     for (int y = 0; y < cell.height; ++y)
       std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
                   std::size_t(cell.width) * sizeof(Color));

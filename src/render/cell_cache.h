@@ -6,30 +6,35 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/glyph_painter.h"
+#include "render/glyph_probe.h"
 
 namespace tapestra::render {
 
-struct GlyphProbe;
-
 class CellCache {
  public:
+  // A cache that is not enabled caches nothing: every cell is painted afresh (the reference
+  // the cached cells are compared with).
+  explicit CellCache(bool enabled = true) : enabled_(enabled) {}
+  // Called before the cached images go away, while the pointers handed out are still valid.
+  void setBeforeClear(std::function<void()> f) { beforeClear_ = std::move(f); }
+
   // Cells larger than this many pixels are not cached (they are rare and huge).
   static constexpr long long kMaxCellPixels = 64 * 64;
   static constexpr std::size_t kBudgetBytes = std::size_t(64) << 20;
 
   // The cell image of `byte` in the probe's attributes, cell.width x cell.height pixels row by
-  // row, or nullptr when such cells are not cached.
+  // row, or nullptr when such cells are not cached. It stays valid until the cache clears.
   const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell);
 
-  // Paints the probe and copies it with scaling onto `cell` of `out`, without the cache.
-  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe, Bitmap& out,
-                     Rect cell);
+  // Paints the probe's W x H client area showing `byte` into `scratchProbe`.
+  static void paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe);
 
  private:
   struct Table {
@@ -38,6 +43,8 @@ class CellCache {
   };
   void clear();
 
+  bool enabled_;
+  std::function<void()> beforeClear_;
   std::shared_ptr<const GlyphPainter> painter_;  // held, so that its address stays unique
   Size probeSize_;
   Size cellSize_;

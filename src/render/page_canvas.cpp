@@ -1,59 +1,209 @@
 #include "render/page_canvas.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
 
-#include "render/engine.h"
+#include "render/page_size.h"
 
 namespace tapestra::render {
 
+namespace {
+
+// Marks a lazy cell as black; only its address is used.
+const Color kBlackCell = 0;
+
+}  // namespace
+
 bool PageCanvas::canMarkCells(Size cell) const {
-  return exists && bitmap.format() == PixelFormat::Device && cell.width > 0 && cell.height > 0 &&
-         static_cast<long long>(cell.width) * kPageColumns == bitmap.width() &&
-         static_cast<long long>(cell.height) * kPageRows == bitmap.height();
+  return lazy_ && isDevice() && cell.width > 0 && cell.height > 0 &&
+         static_cast<long long>(cell.width) * kPageColumns == bitmap_.width() &&
+         static_cast<long long>(cell.height) * kPageRows == bitmap_.height();
 }
 
 void PageCanvas::markAllBlack(Size cell) {
   grid_ = cell;
-  marks_.assign(std::size_t(kPageColumns) * kPageRows, 1);
+  marks_.assign(std::size_t(kPageColumns) * kPageRows, &kBlackCell);
   marked_ = kPageColumns * kPageRows;
 }
 
 void PageCanvas::dropMarks() {
   marks_.clear();
   marked_ = 0;
+  grid_ = {};
+}
+
+void PageCanvas::ensure(Size size) {
+  if (exists_) return;
+  bitmap_ = Bitmap(size.width, size.height);
+  dropMarks();
+  exists_ = true;
 }
 
 void PageCanvas::discard() {
-  exists = false;
-  bitmap = Bitmap();
+  tell(0, std::numeric_limits<int>::max());
+  exists_ = false;
+  bitmap_ = Bitmap();
   dropMarks();
 }
 
-void PageCanvas::settle(Rect r) {
+void PageCanvas::replace(Bitmap picture) {
+  tell(0, std::numeric_limits<int>::max());
+  dropMarks();
+  bitmap_ = std::move(picture);
+  exists_ = true;
+}
+
+void PageCanvas::makeBlack(Size size, Size cell) {
+  tell(0, std::numeric_limits<int>::max());
+  if (isDevice() && bitmap_.size() == size) {
+    if (canMarkCells(cell)) {
+      markAllBlack(cell);
+    } else {
+      dropMarks();
+      bitmap_.fill(kBlack);
+    }
+    return;
+  }
+  discard();
+  ensure(size);
+  if (canMarkCells(cell)) {
+    // Fresh pixels are black already: the grid starts without marks.
+    grid_ = cell;
+    marks_.assign(std::size_t(kPageColumns) * kPageRows, nullptr);
+  }
+}
+
+void PageCanvas::clear(Rect r, Size cell) {
+  tell(0, r.bottom);
+  if (canMarkCells(cell) && r == Rect{0, 0, bitmap_.width(), bitmap_.height()}) {
+    markAllBlack(cell);
+    return;
+  }
+  settleRect(r);
+  fillRect(bitmap_, r, kBlack);
+}
+
+bool PageCanvas::cellVisible(std::int64_t col, std::int64_t row, Size cell) const {
+  const long long x0 = col * cell.width, y0 = row * cell.height;
+  return std::max(x0, 0LL) < std::min<long long>(x0 + cell.width, bitmap_.width()) &&
+         std::max(y0, 0LL) < std::min<long long>(y0 + cell.height, bitmap_.height());
+}
+
+void PageCanvas::drawCell(std::int64_t col, std::int64_t row, Size cell, const Color* image) {
+  const long long x0 = col * cell.width, y0 = row * cell.height;
+  const long long cx0 = std::max(x0, 0LL), cx1 = std::min<long long>(x0 + cell.width, size().width);
+  const long long cy0 = std::max(y0, 0LL),
+                  cy1 = std::min<long long>(y0 + cell.height, size().height);
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+  tell(int(cy0), int(cy1));
+  if (grid_ == cell && col >= 0 && col < kPageColumns && row >= 0 && row < kPageRows) {
+    // The grid tiles the page: the cell lies wholly inside and is only referenced.
+    const Color*& m = marks_[std::size_t(row) * kPageColumns + std::size_t(col)];
+    marked_ += m == nullptr;
+    m = image;
+    return;
+  }
+  const Rect r{int(x0), int(y0), int(x0 + cell.width), int(y0 + cell.height)};
+  settleRect(r);
+  const Color* src = image + (cy0 - y0) * cell.width + (cx0 - x0);
+  const std::size_t bytes = std::size_t(cx1 - cx0) * sizeof(Color);
+  for (long long y = cy0; y < cy1; ++y, src += cell.width)
+    std::memcpy(bitmap_.deviceRow(int(y)) + cx0, src, bytes);
+}
+
+void PageCanvas::paintCell(std::int64_t col, std::int64_t row, Size cell, const Bitmap& probe) {
+  if (!cellVisible(col, row, cell)) return;
+  const long long x0 = col * cell.width, y0 = row * cell.height;
+  const Rect r{int(x0), int(y0), int(x0 + cell.width), int(y0 + cell.height)};
+  tell(std::max(r.top, 0), r.bottom);
+  settleRect(r);
+  copyRect(bitmap_, r, probe, Rect{0, 0, probe.width(), probe.height()});
+}
+
+void PageCanvas::settleCell(int col, int row) {
+  const Color*& m = marks_[std::size_t(row) * kPageColumns + std::size_t(col)];
+  if (!m) return;
+  const int gw = grid_.width, gh = grid_.height;
+  const std::size_t bytes = std::size_t(gw) * sizeof(Color);
+  const int x = col * gw;
+  if (m == &kBlackCell) {
+    for (int y = row * gh, end = y + gh; y < end; ++y)
+      std::memset(bitmap_.deviceRow(y) + x, 0, bytes);
+  } else {
+    const Color* src = m;
+    for (int y = row * gh, end = y + gh; y < end; ++y, src += gw)
+      std::memcpy(bitmap_.deviceRow(y) + x, src, bytes);
+  }
+  m = nullptr;
+  --marked_;
+}
+
+void PageCanvas::settleRect(Rect r) {
   if (marked_ == 0) return;
   const int gw = grid_.width, gh = grid_.height;
   const int c0 = std::max(0, r.left / gw), c1 = std::min(kPageColumns, (r.right + gw - 1) / gw);
   const int r0 = std::max(0, r.top / gh), r1 = std::min(kPageRows, (r.bottom + gh - 1) / gh);
-  for (int row = r0; row < r1; ++row) {
-    for (int col = c0; col < c1; ++col) {
-      std::uint8_t& m = marks_[std::size_t(row) * kPageColumns + std::size_t(col)];
-      if (!m) continue;
-      fillRect(bitmap, Rect{col * gw, row * gh, (col + 1) * gw, (row + 1) * gh}, kBlack);
-      m = 0;
-      --marked_;
-    }
-  }
+  for (int row = r0; row < r1; ++row)
+    for (int col = c0; col < c1; ++col) settleCell(col, row);
 }
 
 void PageCanvas::settle() {
   if (marked_ == 0) return;
-  settle(Rect{0, 0, bitmap.width(), bitmap.height()});
-  dropMarks();
+  settleRect(Rect{0, 0, bitmap_.width(), bitmap_.height()});
 }
 
-void PageCanvas::settleRows(int y0, int y1) {
-  if (marked_ == 0 || y1 <= y0) return;
-  settle(Rect{0, std::max(y0, 0), bitmap.width(), y1});
+const Bitmap& PageCanvas::picture() {
+  settle();
+  return bitmap_;
+}
+
+const Bitmap& PageCanvas::rows(int y0, int y1) {
+  if (marked_ > 0 && y1 > y0) settleRect(Rect{0, std::max(y0, 0), bitmap_.width(), y1});
+  return bitmap_;
+}
+
+Bitmap& PageCanvas::modify(int y0, int y1) {
+  tell(y0, y1);
+  rows(y0, y1);
+  return bitmap_;
+}
+
+Bitmap& PageCanvas::modify() {
+  tell(0, std::numeric_limits<int>::max());
+  settle();
+  return bitmap_;
+}
+
+Bitmap& PageCanvas::overwrite(int y0, int y1) {
+  tell(y0, y1);
+  if (marked_ == 0 || y1 <= y0) return bitmap_;
+  const int gh = grid_.height;
+  y0 = std::max(y0, 0);
+  // Cell rows wholly inside [y0, y1) are written over; the rest is settled.
+  const int inner0 = (y0 + gh - 1) / gh, inner1 = std::min(kPageRows, y1 / gh);
+  if (inner0 >= inner1) return modify(y0, y1);
+  for (int row = inner0; row < inner1; ++row) {
+    for (int col = 0; col < kPageColumns; ++col) {
+      const Color*& m = marks_[std::size_t(row) * kPageColumns + std::size_t(col)];
+      marked_ -= m != nullptr;
+      m = nullptr;
+    }
+  }
+  rows(y0, inner0 * gh);
+  rows(inner1 * gh, y1);
+  return bitmap_;
+}
+
+void PageCanvas::swapContents(PageCanvas& other) {
+  tell(0, std::numeric_limits<int>::max());
+  other.tell(0, std::numeric_limits<int>::max());
+  std::swap(exists_, other.exists_);
+  std::swap(bitmap_, other.bitmap_);
+  std::swap(grid_, other.grid_);
+  std::swap(marks_, other.marks_);
+  std::swap(marked_, other.marked_);
 }
 
 }  // namespace tapestra::render
