@@ -122,22 +122,34 @@ void PageCanvas::paintCell(std::int64_t col, std::int64_t row, Size cell, const 
   copyRect(bitmap_, r, probe, Rect{0, 0, probe.width(), probe.height()});
 }
 
-void PageCanvas::settleCell(int col, int row) {
-  const Color*& m = marks_[std::size_t(row) * kPageColumns + std::size_t(col)];
-  if (!m) return;
+void PageCanvas::settleRow(int row, int c0, int c1) {
+  const Color** marks = marks_.data() + std::size_t(row) * kPageColumns;
   const int gw = grid_.width, gh = grid_.height;
-  const std::size_t bytes = std::size_t(gw) * sizeof(Color);
-  const int x = col * gw;
-  if (m == &kBlackCell) {
-    for (int y = row * gh, end = y + gh; y < end; ++y)
-      std::memset(bitmap_.deviceRow(y) + x, 0, bytes);
-  } else {
+  const std::size_t cellBytes = std::size_t(gw) * sizeof(Color);
+  for (int col = c0; col < c1;) {
+    const Color* m = marks[col];
+    if (!m) {
+      ++col;
+      continue;
+    }
+    if (m == &kBlackCell) {
+      // A run of black cells is one fill per pixel row.
+      int end = col;
+      while (end < c1 && marks[end] == &kBlackCell) marks[end++] = nullptr;
+      const std::size_t bytes = cellBytes * std::size_t(end - col);
+      for (int y = row * gh, y1 = y + gh; y < y1; ++y)
+        std::memset(bitmap_.deviceRow(y) + col * gw, 0, bytes);
+      marked_ -= end - col;
+      col = end;
+      continue;
+    }
     const Color* src = m;
-    for (int y = row * gh, end = y + gh; y < end; ++y, src += gw)
-      std::memcpy(bitmap_.deviceRow(y) + x, src, bytes);
+    for (int y = row * gh, y1 = y + gh; y < y1; ++y, src += gw)
+      std::memcpy(bitmap_.deviceRow(y) + col * gw, src, cellBytes);
+    marks[col] = nullptr;
+    --marked_;
+    ++col;
   }
-  m = nullptr;
-  --marked_;
 }
 
 void PageCanvas::settleRect(Rect r) {
@@ -145,8 +157,7 @@ void PageCanvas::settleRect(Rect r) {
   const int gw = grid_.width, gh = grid_.height;
   const int c0 = std::max(0, r.left / gw), c1 = std::min(kPageColumns, (r.right + gw - 1) / gw);
   const int r0 = std::max(0, r.top / gh), r1 = std::min(kPageRows, (r.bottom + gh - 1) / gh);
-  for (int row = r0; row < r1; ++row)
-    for (int col = c0; col < c1; ++col) settleCell(col, row);
+  for (int row = r0; row < r1 && marked_ > 0; ++row) settleRow(row, c0, c1);
 }
 
 void PageCanvas::settle() {
@@ -194,6 +205,31 @@ Bitmap& PageCanvas::overwrite(int y0, int y1) {
   rows(y0, inner0 * gh);
   rows(inner1 * gh, y1);
   return bitmap_;
+}
+
+bool PageCanvas::copyCellRows(PageCanvas& src, int srcY, int dstY, int n) {
+  const int gw = grid_.width, gh = grid_.height;
+  if (!lazy_ || !src.lazy_ || gh <= 0 || grid_ != src.grid_ || n <= 0 || srcY % gh != 0 ||
+      dstY % gh != 0 || n % gh != 0 || srcY < 0 || dstY < 0 || (srcY + n) / gh > kPageRows ||
+      (dstY + n) / gh > kPageRows)
+    return false;
+  tell(dstY, dstY + n);
+  const std::size_t cellBytes = std::size_t(gw) * sizeof(Color);
+  for (int k = 0; k < n / gh; ++k) {
+    const int from = srcY / gh + k, to = dstY / gh + k;
+    const Color** in = src.marks_.data() + std::size_t(from) * kPageColumns;
+    const Color** out = marks_.data() + std::size_t(to) * kPageColumns;
+    for (int col = 0; col < kPageColumns; ++col) {
+      marked_ += (in[col] != nullptr) - (out[col] != nullptr);
+      out[col] = in[col];
+      if (in[col]) continue;
+      // The source holds this cell's pixels.
+      for (int y = 0; y < gh; ++y)
+        std::memcpy(bitmap_.deviceRow(to * gh + y) + col * gw,
+                    src.bitmap_.deviceRow(from * gh + y) + col * gw, cellBytes);
+    }
+  }
+  return true;
 }
 
 void PageCanvas::swapContents(PageCanvas& other) {

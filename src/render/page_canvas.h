@@ -69,6 +69,9 @@ class PageCanvas {
   // The same for a change that writes every pixel of rows [y0, y1): lazy cells lying wholly
   // inside are dropped instead of written.
   Bitmap& overwrite(int y0, int y1);
+  // Rows [srcY, srcY + n) of `src` become rows [dstY, dstY + n) of this canvas, by taking over
+  // src's lazy cells where both grids line up; false (nothing done) where they do not.
+  bool copyCellRows(PageCanvas& src, int srcY, int dstY, int n);
   // Writes every lazy cell (their images are about to go away).
   void settle();
   // Exchanges pictures and lazy cells, not the observers.
@@ -82,7 +85,7 @@ class PageCanvas {
   void markAllBlack(Size cell);
   void dropMarks();
   void settleRect(Rect r);
-  void settleCell(int col, int row);
+  void settleRow(int row, int c0, int c1);
 
   bool lazy_;
   CanvasObserver* observer_ = nullptr;

@@ -71,7 +71,6 @@ void ScrollView::rowsChanging(int y0, int y1) {
 
 void ScrollView::performRows(int y0, int y1) {
   const int pageHeight = page_.exists() ? page_.size().height : 0;
-  const Bitmap* page = pageHeight > 0 ? &page_.rows(y0, std::min(y1, pageHeight)) : nullptr;
   const long long vh = size_.height;
   const std::size_t bytes = std::size_t(pendingWidth_) * sizeof(Color);
   const bool fullWidth = pendingWidth_ >= size_.width;
@@ -88,9 +87,12 @@ void ScrollView::performRows(int y0, int y1) {
     const int copyEnd = std::min(end, pageHeight);
     if (copyEnd > r) {
       const int q1 = q0 + (copyEnd - r);
-      Bitmap& view = fullWidth ? storage_.overwrite(q0, q1) : storage_.modify(q0, q1);
-      for (int i = r; i < copyEnd; ++i)
-        std::memcpy(view.deviceRow(q0 + (i - r)), page->deviceRow(i), bytes);
+      if (!fullWidth || !storage_.copyCellRows(page_, r, q0, copyEnd - r)) {
+        const Bitmap& page = page_.rows(r, copyEnd);
+        Bitmap& view = fullWidth ? storage_.overwrite(q0, q1) : storage_.modify(q0, q1);
+        for (int i = r; i < copyEnd; ++i)
+          std::memcpy(view.deviceRow(q0 + (i - r)), page.deviceRow(i), bytes);
+      }
     }
     r = end;
   }
