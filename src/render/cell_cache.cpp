@@ -21,7 +21,7 @@ void CellCache::clear() {
   last_ = nullptr;
 }
 
-const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
+const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
   const long long pixels = static_cast<long long>(cell.width) * cell.height;
   if (!enabled_ || pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 ||
       probe.size.height <= 0 || !probe.painter)
@@ -48,6 +48,10 @@ const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size ce
     lastKey_ = key;
     last_ = it->second.get();
   }
+  lastForeground_ = probe.foreground;
+  lastBackground_ = probe.background;
+  lastStyle_ = probe.style;
+  lastPixels_ = std::size_t(pixels);
   Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
   if (!last_->ready[byte]) {
     if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);

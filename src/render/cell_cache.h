@@ -31,7 +31,14 @@ class CellCache {
 
   // The cell image of `byte` in the probe's attributes, cell.width x cell.height pixels row by
   // row, or nullptr when such cells are not cached. It stays valid until the cache clears.
-  const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell);
+  const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
+    // Runs of text in one attribute take this path: no key, no lookup.
+    if (last_ && last_->ready[byte] && probe.foreground == lastForeground_ &&
+        probe.background == lastBackground_ && probe.style == lastStyle_ && cell == cellSize_ &&
+        probe.size == probeSize_ && probe.painter.get() == painter_.get())
+      return last_->pixels.data() + lastPixels_ * byte;
+    return lookUp(probe, byte, cell);
+  }
 
   // Paints the probe's W x H client area showing `byte` into `scratchProbe`.
   static void paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe);
@@ -42,6 +49,7 @@ class CellCache {
     std::bitset<256> ready;
   };
   void clear();
+  const Color* lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell);
 
   bool enabled_;
   std::function<void()> beforeClear_;
@@ -52,6 +60,10 @@ class CellCache {
   std::size_t bytes_ = 0;
   std::uint64_t lastKey_ = ~std::uint64_t(0);
   Table* last_ = nullptr;
+  // The attributes that gave last_, and its cell's pixel count.
+  Color lastForeground_ = 0, lastBackground_ = 0;
+  FontStyle lastStyle_ = FontStyle::Plain;
+  std::size_t lastPixels_ = 0;
   Bitmap scratchProbe_;
   Bitmap scratchCell_;
 };
