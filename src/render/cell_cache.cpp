@@ -19,6 +19,7 @@ void CellCache::clear() {
   bytes_ = 0;
   lastKey_ = ~std::uint64_t(0);
   last_ = nullptr;
+  recent_.fill({~std::uint64_t(0), nullptr});
 }
 
 const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
@@ -36,17 +37,23 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
                             (std::uint64_t(colorOnly(probe.background)) << 24) |
                             (std::uint64_t(probe.style) << 48);
   if (key != lastKey_) {
-    auto it = tables_.find(key);
-    if (it == tables_.end()) {
-      const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
-      if (bytes_ + tableBytes > kBudgetBytes) clear();
-      auto table = std::make_unique<Table>();
-      table->pixels.resize(std::size_t(pixels) * 256);
-      bytes_ += tableBytes;
-      it = tables_.emplace(key, std::move(table)).first;
+    // Art switches among a few attributes all the time: a small direct-mapped table of recent
+    // ones saves the hash lookup.
+    auto& slot = recent_[std::size_t((key * 0x9E3779B97F4A7C15ULL) >> 58)];
+    if (slot.first != key) {
+      auto it = tables_.find(key);
+      if (it == tables_.end()) {
+        const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
+        if (bytes_ + tableBytes > kBudgetBytes) clear();
+        auto table = std::make_unique<Table>();
+        table->pixels.resize(std::size_t(pixels) * 256);
+        bytes_ += tableBytes;
+        it = tables_.emplace(key, std::move(table)).first;
+      }
+      slot = {key, it->second.get()};
     }
     lastKey_ = key;
-    last_ = it->second.get();
+    last_ = slot.second;
   }
   lastForeground_ = probe.foreground;
   lastBackground_ = probe.background;

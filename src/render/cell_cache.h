@@ -4,11 +4,13 @@
 // A cached cell is pixel-identical to painting afresh; the cache empties itself whenever the
 // painter, the probe size or the cell size changes, and when it grows beyond its budget.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -50,6 +52,11 @@ class CellCache {
   };
   void clear();
   const Color* lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell);
+  static std::array<std::pair<std::uint64_t, Table*>, 64> emptyRecent() {
+    std::array<std::pair<std::uint64_t, Table*>, 64> a;
+    a.fill({~std::uint64_t(0), nullptr});
+    return a;
+  }
 
   bool enabled_;
   std::function<void()> beforeClear_;
@@ -60,6 +67,7 @@ class CellCache {
   std::size_t bytes_ = 0;
   std::uint64_t lastKey_ = ~std::uint64_t(0);
   Table* last_ = nullptr;
+  std::array<std::pair<std::uint64_t, Table*>, 64> recent_ = emptyRecent();
   // The attributes that gave last_, and its cell's pixel count.
   Color lastForeground_ = 0, lastBackground_ = 0;
   FontStyle lastStyle_ = FontStyle::Plain;

@@ -110,7 +110,9 @@ void ScrollView::record(int d, int sourceHeight) {
   const long long r1 = std::min(ph, vh - d);
   const bool copies = width > 0 && r1 > r0;
 
-  const long long base = origin_ + static_cast<long long>(d);
+  // Only the base modulo the height says where rows land: kept reduced, so that the usual case
+  // below holds across the ring's wrap.
+  const long long base = ringRow(origin_ + static_cast<long long>(d), vh);
   if (copies && pendingHi_ > pendingLo_ && base == pendingBase_ && pendingLo_ >= r0 &&
       pendingHi_ <= r1 && width >= pendingWidth_) {
     // The usual scroll step: the same rows again and more, at the same place.
@@ -123,10 +125,11 @@ void ScrollView::record(int d, int sourceHeight) {
   // A recorded row that the new copy does not write over must land now.
   if (pendingHi_ > pendingLo_) {
     const int lo = pendingLo_, hi = pendingHi_;
+    const long long delta = ringRow(pendingBase_ - origin_, vh);
     for (int r = lo; r < hi; ++r) {
       if (!pending_[std::size_t(r)]) continue;
-      const long long q = ringRow(pendingBase_ + r, vh);
-      const long long logical = ringRow(q - origin_, vh);
+      long long logical = delta + r;
+      if (logical >= vh) logical = ringRow(logical, vh);
       const bool covered =
           copies && width >= pendingWidth_ && logical >= d + r0 && logical < d + r1;
       if (!covered) performRows(r, r + 1);
