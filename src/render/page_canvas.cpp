@@ -122,33 +122,51 @@ void PageCanvas::paintCell(std::int64_t col, std::int64_t row, Size cell, const 
   copyRect(bitmap_, r, probe, Rect{0, 0, probe.width(), probe.height()});
 }
 
+namespace {
+
+// One pixel row of the cells [c0, c1) of a cell row: black cells zeroed, image cells copied
+// from their row `line`. Width known at compile time for the common cell widths.
+template <int W>
+void settleLine(Color* out, const Color* const* marks, int c0, int c1, int gw, int line) {
+  const int w = W > 0 ? W : gw;
+  const std::size_t bytes = std::size_t(w) * sizeof(Color);
+  for (int col = c0; col < c1; ++col) {
+    const Color* m = marks[col];
+    if (!m) continue;
+    Color* dst = out + std::size_t(col) * std::size_t(w);
+    if (m == &kBlackCell) {
+      std::memset(dst, 0, bytes);
+    } else {
+      std::memcpy(dst, m + std::size_t(line) * std::size_t(w), bytes);
+    }
+  }
+}
+
+}  // namespace
+
 void PageCanvas::settleRow(int row, int c0, int c1) {
   const Color** marks = marks_.data() + std::size_t(row) * kPageColumns;
   const int gw = grid_.width, gh = grid_.height;
-  const std::size_t cellBytes = std::size_t(gw) * sizeof(Color);
-  for (int col = c0; col < c1;) {
-    const Color* m = marks[col];
-    if (!m) {
-      ++col;
-      continue;
+  // Row by row of pixels, so that the writes run along memory.
+  for (int line = 0; line < gh; ++line) {
+    Color* out = bitmap_.deviceRow(row * gh + line);
+    switch (gw) {
+      case 3:
+        settleLine<3>(out, marks, c0, c1, gw, line);
+        break;
+      case 8:
+        settleLine<8>(out, marks, c0, c1, gw, line);
+        break;
+      case 9:
+        settleLine<9>(out, marks, c0, c1, gw, line);
+        break;
+      default:
+        settleLine<0>(out, marks, c0, c1, gw, line);
     }
-    if (m == &kBlackCell) {
-      // A run of black cells is one fill per pixel row.
-      int end = col;
-      while (end < c1 && marks[end] == &kBlackCell) marks[end++] = nullptr;
-      const std::size_t bytes = cellBytes * std::size_t(end - col);
-      for (int y = row * gh, y1 = y + gh; y < y1; ++y)
-        std::memset(bitmap_.deviceRow(y) + col * gw, 0, bytes);
-      marked_ -= end - col;
-      col = end;
-      continue;
-    }
-    const Color* src = m;
-    for (int y = row * gh, y1 = y + gh; y < y1; ++y, src += gw)
-      std::memcpy(bitmap_.deviceRow(y) + col * gw, src, cellBytes);
+  }
+  for (int col = c0; col < c1; ++col) {
+    marked_ -= marks[col] != nullptr;
     marks[col] = nullptr;
-    --marked_;
-    ++col;
   }
 }
 
