@@ -1,6 +1,8 @@
 // Plays large inputs headless with no delay and prints input MB/s, cells/s and peak memory:
 // the art corpus concatenated (when a folder is given) and a synthetic file of typical art
-// structure. Usage: playback_bench [CORPUS_DIR] [--synthetic-mb N] [--font NAME]
+// structure. Usage: playback_bench [CORPUS_DIR] [--synthetic-mb N] [--font NAME] [--read-pages]
+// --read-pages asks for every page picture as Play+Save does (without writing a file), so that
+// the pixels of every page are really made.
 
 #include <sys/resource.h>
 
@@ -95,12 +97,22 @@ void resetPeak() {
   }
 }
 
+// The quiet host, optionally asking for every page picture at its end.
+class BenchHost : public render::QuietHost {
+ public:
+  bool readPages = false;
+  bool playSave() const override { return readPages; }
+};
+
+bool readPages = false;
+
 void run(const char* name, const std::vector<std::uint8_t>& bytes,
          std::shared_ptr<const GlyphPainter> painter) {
   MemoryStream in(bytes);
   resetPeak();
   const double before = statusMb("VmRSS");
-  render::QuietHost host;
+  BenchHost host;
+  host.readPages = readPages;
   render::Engine engine(host, painter);
   engine.chooseFile("memory");
   engine.fitViewToPageImage();
@@ -128,6 +140,8 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--synthetic-mb" && i + 1 < argc) {
       syntheticMb = std::stod(argv[++i]);
+    } else if (a == "--read-pages") {
+      readPages = true;
     } else if (a == "--font" && i + 1 < argc) {
       font = argv[++i];
     } else {
@@ -136,8 +150,8 @@ int main(int argc, char** argv) {
   }
   auto painter = std::make_shared<BitmapFontPainter>(loadBitmapFont(font));
   const Size probe = painter->probeSize();
-  std::printf("font %s, probe %d x %d, cell %d x %d\n", font.c_str(), probe.width, probe.height,
-              probe.width - 1, probe.height);
+  std::printf("font %s, probe %d x %d, cell %d x %d%s\n", font.c_str(), probe.width, probe.height,
+              probe.width - 1, probe.height, readPages ? ", every page picture read" : "");
 
   if (!corpus.empty() && std::filesystem::is_directory(corpus)) {
     std::vector<std::filesystem::path> files;

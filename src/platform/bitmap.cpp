@@ -217,8 +217,16 @@ void fillRect(Bitmap& dst, Rect r, Color c) {
   const int y0 = std::max(r.top, 0), y1 = std::min(r.bottom, dst.height());
   if (x0 >= x1 || y0 >= y1) return;
   if (dst.format() == PixelFormat::Device) {
+    // One row is filled, the others are block copies of it (black is a plain zero fill).
     const Color v = colorOnly(c);
-    for (int y = y0; y < y1; ++y) std::fill(dst.deviceRow(y) + x0, dst.deviceRow(y) + x1, v);
+    const std::size_t bytes = std::size_t(x1 - x0) * sizeof(Color);
+    Color* first = dst.deviceRow(y0) + x0;
+    if (v == 0) {
+      for (int y = y0; y < y1; ++y) std::memset(dst.deviceRow(y) + x0, 0, bytes);
+      return;
+    }
+    std::fill(first, first + (x1 - x0), v);
+    for (int y = y0 + 1; y < y1; ++y) std::memcpy(dst.deviceRow(y) + x0, first, bytes);
     return;
   }
   for (int y = y0; y < y1; ++y)

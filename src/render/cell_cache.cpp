@@ -2,30 +2,30 @@
 
 #include <cstring>
 
-#include "render/engine.h"
+#include <utility>
 
 namespace tapestra::render {
 
-void CellCache::render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe,
-                       Bitmap& out, Rect cell) {
+void CellCache::paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe) {
   if (scratchProbe.size() != probe.size || scratchProbe.format() != PixelFormat::Device)
     scratchProbe = Bitmap(probe.size.width, probe.size.height);
   if (probe.painter && !scratchProbe.empty())
     probe.painter->paint(scratchProbe, byte, probe.foreground, probe.background, probe.style);
-  copyRect(out, cell, scratchProbe, Rect{0, 0, probe.size.width, probe.size.height});
 }
 
 void CellCache::clear() {
+  if (!tables_.empty() && beforeClear_) beforeClear_();
   tables_.clear();
   bytes_ = 0;
   lastKey_ = ~std::uint64_t(0);
   last_ = nullptr;
+  recent_.fill({~std::uint64_t(0), nullptr});
 }
 
-const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
+const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
   const long long pixels = static_cast<long long>(cell.width) * cell.height;
-  if (pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 || probe.size.height <= 0 ||
-      !probe.painter)
+  if (!enabled_ || pixels <= 0 || pixels > kMaxCellPixels || probe.size.width <= 0 ||
+      probe.size.height <= 0 || !probe.painter)
     return nullptr;
   if (probe.painter != painter_ || probe.size != probeSize_ || cell != cellSize_) {
     clear();
@@ -37,22 +37,34 @@ const Color* CellCache::cell(const GlyphProbe& probe, std::uint8_t byte, Size ce
                             (std::uint64_t(colorOnly(probe.background)) << 24) |
                             (std::uint64_t(probe.style) << 48);
   if (key != lastKey_) {
-    auto it = tables_.find(key);
-    if (it == tables_.end()) {
-      const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
-      if (bytes_ + tableBytes > kBudgetBytes) clear();
-      auto table = std::make_unique<Table>();
-      table->pixels.resize(std::size_t(pixels) * 256);
-      bytes_ += tableBytes;
-      it = tables_.emplace(key, std::move(table)).first;
+    // Art switches among a few attributes all the time: a small direct-mapped table of recent
+    // ones saves the hash lookup.
+    auto& slot = recent_[std::size_t((key * 0x9E3779B97F4A7C15ULL) >> 58)];
+    if (slot.first != key) {
+      auto it = tables_.find(key);
+      if (it == tables_.end()) {
+        const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
+        if (bytes_ + tableBytes > kBudgetBytes) clear();
+        auto table = std::make_unique<Table>();
+        table->pixels.resize(std::size_t(pixels) * 256);
+        bytes_ += tableBytes;
+        it = tables_.emplace(key, std::move(table)).first;
+      }
+      slot = {key, it->second.get()};
     }
     lastKey_ = key;
-    last_ = it->second.get();
+    last_ = slot.second;
   }
+  lastForeground_ = probe.foreground;
+  lastBackground_ = probe.background;
+  lastStyle_ = probe.style;
+  lastPixels_ = std::size_t(pixels);
   Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
   if (!last_->ready[byte]) {
     if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
-    render(probe, byte, scratchProbe_, scratchCell_, Rect{0, 0, cell.width, cell.height});
+    paintProbe(probe, byte, scratchProbe_);
+    copyRect(scratchCell_, Rect{0, 0, cell.width, cell.height}, scratchProbe_,
+             Rect{0, 0, probe.size.width, probe.size.height});
     for (int y = 0; y < cell.height; ++y)
       std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
                   std::size_t(cell.width) * sizeof(Color));

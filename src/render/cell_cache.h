@@ -4,32 +4,46 @@
 // A cached cell is pixel-identical to painting afresh; the cache empties itself whenever the
 // painter, the probe size or the cell size changes, and when it grows beyond its budget.
 
+#include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/bitmap.h"
 #include "platform/glyph_painter.h"
+#include "render/glyph_probe.h"
 
 namespace tapestra::render {
 
-struct GlyphProbe;
-
 class CellCache {
  public:
+  // A cache that is not enabled caches nothing: every cell is painted afresh (the reference
+  // the cached cells are compared with).
+  explicit CellCache(bool enabled = true) : enabled_(enabled) {}
+  // Called before the cached images go away, while the pointers handed out are still valid.
+  void setBeforeClear(std::function<void()> f) { beforeClear_ = std::move(f); }
+
   // Cells larger than this many pixels are not cached (they are rare and huge).
   static constexpr long long kMaxCellPixels = 64 * 64;
   static constexpr std::size_t kBudgetBytes = std::size_t(64) << 20;
 
   // The cell image of `byte` in the probe's attributes, cell.width x cell.height pixels row by
-  // row, or nullptr when such cells are not cached.
-  const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell);
+  // row, or nullptr when such cells are not cached. It stays valid until the cache clears.
+  const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
+    // Runs of text in one attribute take this path: no key, no lookup.
+    if (last_ && last_->ready[byte] && probe.foreground == lastForeground_ &&
+        probe.background == lastBackground_ && probe.style == lastStyle_ && cell == cellSize_ &&
+        probe.size == probeSize_ && probe.painter.get() == painter_.get())
+      return last_->pixels.data() + lastPixels_ * byte;
+    return lookUp(probe, byte, cell);
+  }
 
-  // Paints the probe and copies it with scaling onto `cell` of `out`, without the cache.
-  static void render(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe, Bitmap& out,
-                     Rect cell);
+  // Paints the probe's W x H client area showing `byte` into `scratchProbe`.
+  static void paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe);
 
  private:
   struct Table {
@@ -37,7 +51,15 @@ class CellCache {
     std::bitset<256> ready;
   };
   void clear();
+  const Color* lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell);
+  static std::array<std::pair<std::uint64_t, Table*>, 64> emptyRecent() {
+    std::array<std::pair<std::uint64_t, Table*>, 64> a;
+    a.fill({~std::uint64_t(0), nullptr});
+    return a;
+  }
 
+  bool enabled_;
+  std::function<void()> beforeClear_;
   std::shared_ptr<const GlyphPainter> painter_;  // held, so that its address stays unique
   Size probeSize_;
   Size cellSize_;
@@ -45,6 +67,11 @@ class CellCache {
   std::size_t bytes_ = 0;
   std::uint64_t lastKey_ = ~std::uint64_t(0);
   Table* last_ = nullptr;
+  std::array<std::pair<std::uint64_t, Table*>, 64> recent_ = emptyRecent();
+  // The attributes that gave last_, and its cell's pixel count.
+  Color lastForeground_ = 0, lastBackground_ = 0;
+  FontStyle lastStyle_ = FontStyle::Plain;
+  std::size_t lastPixels_ = 0;
   Bitmap scratchProbe_;
   Bitmap scratchCell_;
 };

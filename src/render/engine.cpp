@@ -10,6 +10,7 @@
 #include "render/byte_reader.h"
 #include "render/cell_cache.h"
 #include "render/page_canvas.h"
+#include "render/reference_view.h"
 #include "render/sauce_record.h"
 #include "render/scroll_view.h"
 #include "render/wrap_add.h"
@@ -21,12 +22,6 @@ namespace {
 int clampToInt(long long v) {
   return int(
       std::clamp<long long>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-template <int Width>
-void copyRows(Bitmap& pic, int x, int y0, int y1, const Color* src, int srcStride) {
-  for (int y = y0; y < y1; ++y, src += srcStride)
-    std::memcpy(pic.deviceRow(y) + x, src, Width * sizeof(Color));
 }
 
 // The probe's size for a painter (none: 0 x 0); a painter's negative sides count as 0.
@@ -45,11 +40,18 @@ std::string pageNumberText(std::int32_t n) {
 }  // namespace
 
 Engine::Engine(EngineHost& host, std::shared_ptr<const GlyphPainter> painter, EngineOptions options)
-    : host_(host),
-      options_(options),
-      page_(std::make_unique<PageCanvas>()),
-      view_(std::make_unique<ScrollView>(*page_, options.referenceView)),
-      cells_(std::make_unique<CellCache>()) {
+    : host_(host), page_(std::make_unique<PageCanvas>(!options.referenceView)) {
+  if (options.referenceView) {
+    view_ = std::make_unique<ReferenceView>(*page_);
+  } else {
+    view_ = std::make_unique<ScrollView>(*page_);
+  }
+  cells_ = std::make_unique<CellCache>(!options.referenceView);
+  // Lazy cells of the page and the view refer to cached images.
+  cells_->setBeforeClear([this] {
+    page_->settle();
+    view_->settleCells();
+  });
   probe_.painter = std::move(painter);
   probe_.size = probeSizeOf(probe_.painter.get());
   cellFromProbe();
@@ -146,10 +148,7 @@ void Engine::reset() {
 }
 
 void Engine::replacePagePicture(Bitmap picture) {
-  view_->beforePageChange();
-  page_->dropMarks();
-  page_->bitmap = std::move(picture);
-  page_->exists = true;
+  page_->replace(std::move(picture));
 }
 
 // --- what the window reads -----------------------------------------------------------------------
@@ -167,12 +166,11 @@ const Bitmap& Engine::probeImage() {
 }
 
 const Bitmap& Engine::pagePicture() {
-  page_->settle();
-  return page_->bitmap;
+  return page_->picture();
 }
 
 bool Engine::hasPagePicture() const {
-  return page_->exists;
+  return page_->exists();
 }
 
 const Bitmap& Engine::view() {
@@ -186,31 +184,16 @@ Size Engine::viewSize() const {
 // --- the page picture ----------------------------------------------------------------------------
 
 void Engine::ensurePage() {
-  if (page_->exists) return;
-  page_->bitmap = Bitmap(pageImageSize_.width, pageImageSize_.height);
-  page_->dropMarks();
-  page_->exists = true;
+  page_->ensure(pageImageSize_);
 }
 
 void Engine::discardPage() {
-  view_->beforePageChange();
   page_->discard();
 }
 
 void Engine::newBlackPage() {
-  // The flush may have left the view's former storage here; reuse it when it fits.
-  if (!options_.referenceView && page_->exists && page_->bitmap.size() == pageImageSize_ &&
-      page_->bitmap.format() == PixelFormat::Device) {
-    if (page_->canMarkCells(cellSize())) {
-      page_->markAllBlack(cellSize());
-    } else {
-      page_->dropMarks();
-      page_->bitmap.fill(kBlack);
-    }
-    return;
-  }
-  page_->discard();
-  ensurePage();
+  // The flush may have left the view's former storage here; it is reused when it fits.
+  page_->makeBlack(pageImageSize_, cellSize());
 }
 
 void Engine::clearPage() {
@@ -218,14 +201,7 @@ void Engine::clearPage() {
   const Size cell = cellSize();
   const long long right = static_cast<long long>(kPageColumns) * cell.width;
   const long long bottom = static_cast<long long>(kPageRows) * cell.height;
-  const Rect r{0, 0, clampToInt(right), clampToInt(bottom)};
-  view_->beforePageChange(0, r.bottom);
-  if (!options_.referenceView && page_->canMarkCells(cell)) {
-    page_->markAllBlack(cell);
-    return;
-  }
-  page_->settle(r);
-  fillRect(page_->bitmap, r, kBlack);
+  page_->clear(Rect{0, 0, clampToInt(right), clampToInt(bottom)}, cell);
 }
 
 void Engine::drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
@@ -237,51 +213,18 @@ void Engine::drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
 
 void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
   ensurePage();
-  Bitmap& pic = page_->bitmap;
   const Size cell = cellSize();
-  const long long x0 = col * cell.width, y0 = row * cell.height;
-  const long long x1 = x0 + cell.width, y1 = y0 + cell.height;
-  const long long cx0 = std::max(x0, 0LL), cx1 = std::min<long long>(x1, pic.width());
-  const long long cy0 = std::max(y0, 0LL), cy1 = std::min<long long>(y1, pic.height());
-  if (cx0 >= cx1 || cy0 >= cy1) return;                           // outside the page: clipped away
+  if (!page_->cellVisible(col, row, cell)) return;                // clipped away
   if (probe_.size.width <= 0 || probe_.size.height <= 0) return;  // nothing to copy
-  view_->beforePageChange(int(cy0), int(cy1));
-  const Rect cellRect{int(x0), int(y0), int(x1), int(y1)};
-
-  const Color* image = nullptr;
-  if (!options_.referenceView && pic.format() == PixelFormat::Device)
-    image = cells_->cell(probe_, byte, cell);
-  if (!image) {
-    // Paint the probe and copy it with scaling, as the window system does.
-    page_->settle(cellRect);
-    CellCache::render(probe_, byte, scratchProbe_, pic, cellRect);
-    return;
-  }
-  if (page_->hasMarks()) {
-    if (page_->grid() == cell && col >= 0 && col < kPageColumns && row >= 0 && row < kPageRows)
-      page_->cellDrawn(int(col), int(row));
-    else
-      page_->settle(cellRect);
-  }
-  const Color* src = image + (cy0 - y0) * cell.width + (cx0 - x0);
-  const int width = int(cx1 - cx0);
-  // Rows of the common cell widths are copied with a size the compiler knows.
-  switch (width) {
-    case 3:
-      copyRows<3>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
-      break;
-    case 8:
-      copyRows<8>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
-      break;
-    case 9:
-      copyRows<9>(pic, int(cx0), int(cy0), int(cy1), src, cell.width);
-      break;
-    default: {
-      const std::size_t bytes = std::size_t(width) * sizeof(Color);
-      for (long long y = cy0; y < cy1; ++y, src += cell.width)
-        std::memcpy(pic.deviceRow(int(y)) + cx0, src, bytes);
+  if (page_->isDevice()) {
+    if (const Color* image = cells_->cell(probe_, byte, cell)) {
+      page_->drawCell(col, row, cell, image);
+      return;
     }
   }
+  // Paint the probe and copy it with scaling, as the window system does.
+  CellCache::paintProbe(probe_, byte, scratchProbe_);
+  page_->paintCell(col, row, cell, scratchProbe_);
 }
 
 void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {

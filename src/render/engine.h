@@ -38,12 +38,11 @@
 #include "platform/stream.h"
 #include "render/engine_host.h"
 #include "render/escape_parser.h"
+#include "render/glyph_probe.h"
+#include "render/page_size.h"
 
 namespace tapestra::render {
 
-// Fixed page geometry in cells.
-constexpr int kPageColumns = 80;
-constexpr int kPageRows = 25;
 // A column beyond the last wraps at the next byte; a row beyond the last starts a new page at
 // the next drawable byte.
 constexpr int kLastColumn = kPageColumns - 1;
@@ -96,16 +95,6 @@ struct RenderState {
   bool HasForeground = false;
 };
 
-// The glyph probe (Label2): its font, caption, colours, style and size.
-struct GlyphProbe {
-  std::shared_ptr<const GlyphPainter> painter;
-  Size size;                   // W x H, changed only by the Font command
-  std::uint8_t caption = 'A';  // the last character drawn
-  Color foreground = kBlack;
-  Color background = kWhite;  // white until a file is chosen
-  FontStyle style = FontStyle::Plain;
-};
-
 struct EngineOptions {
   // Draw every cell by painting the probe and copying it, and keep the view as a plain bitmap
   // updated at once by every copy: the straightforward algorithm, slow, used as the reference
@@ -114,7 +103,7 @@ struct EngineOptions {
 };
 
 class PageCanvas;
-class ScrollView;
+class PageView;
 class CellCache;
 class ByteReader;
 
@@ -225,7 +214,6 @@ class Engine {
   void probeChanged();
 
   EngineHost& host_;
-  EngineOptions options_;
   RenderState state_;
   GlyphProbe probe_;
   Size pageImageSize_;
@@ -235,7 +223,7 @@ class Engine {
   Bitmap probeImage_;
   bool probeImageStale_ = true;
   std::unique_ptr<PageCanvas> page_;
-  std::unique_ptr<ScrollView> view_;
+  std::unique_ptr<PageView> view_;
   std::unique_ptr<CellCache> cells_;
   ByteReader* reader_ = nullptr;  // the open input while Convert runs
   EscapeParser escape_;           // the sequence being read, kept to reuse its storage

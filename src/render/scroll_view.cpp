@@ -15,7 +15,9 @@ long long ringRow(long long v, long long h) {
 
 }  // namespace
 
-ScrollView::ScrollView(PageCanvas& page, bool reference) : page_(page), reference_(reference) {}
+ScrollView::ScrollView(PageCanvas& page) : page_(page) {
+  page_.setObserver(this);
+}
 
 int ScrollView::physical(long long logical) const {
   return int(ringRow(origin_ + logical, size_.height));
@@ -27,62 +29,72 @@ void ScrollView::dropPending() {
 }
 
 void ScrollView::allocate() {
-  if (storage_.exists && storage_.bitmap.size() == size_) return;
-  storage_.bitmap = Bitmap(size_.width, size_.height);
-  storage_.exists = true;
-  storage_.dropMarks();
+  if (storage_.exists() && storage_.size() == size_) return;
+  storage_.discard();
+  storage_.ensure(size_);
   origin_ = 0;
   dropPending();
 }
 
 void ScrollView::resize(Size size) {
   if (size == size_) return;
-  if (!storage_.exists) {
+  if (!storage_.exists()) {
     size_ = size;
     return;
   }
   settleAll();
-  Bitmap old = std::move(storage_.bitmap);
-  storage_ = PageCanvas{};
+  const Bitmap old = storage_.picture();
+  storage_.discard();
   size_ = size;
   try {
     allocate();
   } catch (const BitmapError&) {
     // Too large to keep: it stays unallocated, and the first drawing into it fails.
-    storage_ = PageCanvas{};
+    storage_.discard();
     return;
   }
-  copyRect(storage_.bitmap, Rect{0, 0, old.width(), old.height()}, old,
+  copyRect(storage_.modify(), Rect{0, 0, old.width(), old.height()}, old,
            Rect{0, 0, old.width(), old.height()});
 }
 
 void ScrollView::fillBlack() {
   // Unallocated storage reads as black; it is allocated (zeroed) when next drawn into.
-  storage_ = PageCanvas{};
+  storage_.discard();
   origin_ = 0;
   dropPending();
 }
 
-void ScrollView::beforePageChange(int y0, int y1) {
+void ScrollView::rowsChanging(int y0, int y1) {
   if (pendingHi_ <= pendingLo_ || y1 <= pendingLo_ || y0 >= pendingHi_) return;
   performRows(std::max(y0, pendingLo_), std::min(y1, pendingHi_));
 }
 
-void ScrollView::beforePageChange() {
-  if (pendingHi_ > pendingLo_) performRows(pendingLo_, pendingHi_);
-}
-
 void ScrollView::performRows(int y0, int y1) {
-  const int pageHeight = page_.exists ? page_.bitmap.height() : 0;
-  if (pageHeight > 0) page_.settleRows(y0, std::min(y1, pageHeight));
+  const int pageHeight = page_.exists() ? page_.size().height : 0;
+  const long long vh = size_.height;
   const std::size_t bytes = std::size_t(pendingWidth_) * sizeof(Color);
-  for (int r = y0; r < y1; ++r) {
-    if (!pending_[std::size_t(r)]) continue;
-    pending_[std::size_t(r)] = 0;
-    if (r >= pageHeight) continue;
-    const int q = int(ringRow(pendingBase_ + r, size_.height));
-    storage_.settleRows(q, q + 1);
-    std::memcpy(storage_.bitmap.deviceRow(q), page_.bitmap.deviceRow(r), bytes);
+  const bool fullWidth = pendingWidth_ >= size_.width;
+  for (int r = y0; r < y1;) {
+    if (!pending_[std::size_t(r)]) {
+      ++r;
+      continue;
+    }
+    // A run of recorded rows up to where the ring wraps lands on consecutive storage rows.
+    const int q0 = int(ringRow(pendingBase_ + r, vh));
+    const int limit = int(std::min<long long>(y1, r + (vh - q0)));
+    int end = r;
+    while (end < limit && pending_[std::size_t(end)]) pending_[std::size_t(end++)] = 0;
+    const int copyEnd = std::min(end, pageHeight);
+    if (copyEnd > r) {
+      const int q1 = q0 + (copyEnd - r);
+      if (!fullWidth || !storage_.copyCellRows(page_, r, q0, copyEnd - r)) {
+        const Bitmap& page = page_.rows(r, copyEnd);
+        Bitmap& view = fullWidth ? storage_.overwrite(q0, q1) : storage_.modify(q0, q1);
+        for (int i = r; i < copyEnd; ++i)
+          std::memcpy(view.deviceRow(q0 + (i - r)), page.deviceRow(i), bytes);
+      }
+    }
+    r = end;
   }
   // Shrink the bounds to the flags still set.
   while (pendingLo_ < pendingHi_ && !pending_[std::size_t(pendingLo_)]) ++pendingLo_;
@@ -91,14 +103,16 @@ void ScrollView::performRows(int y0, int y1) {
 
 void ScrollView::record(int d, int sourceHeight) {
   const long long vw = size_.width, vh = size_.height;
-  const long long pw = page_.exists ? page_.bitmap.width() : 0;
-  const long long ph = page_.exists ? std::min(page_.bitmap.height(), sourceHeight) : 0;
+  const long long pw = page_.exists() ? page_.size().width : 0;
+  const long long ph = page_.exists() ? std::min(page_.size().height, sourceHeight) : 0;
   const int width = int(std::min(vw, pw));
   const long long r0 = std::max(0LL, -static_cast<long long>(d));
   const long long r1 = std::min(ph, vh - d);
   const bool copies = width > 0 && r1 > r0;
 
-  const long long base = origin_ + static_cast<long long>(d);
+  // Only the base modulo the height says where rows land: kept reduced, so that the usual case
+  // below holds across the ring's wrap.
+  const long long base = ringRow(origin_ + static_cast<long long>(d), vh);
   if (copies && pendingHi_ > pendingLo_ && base == pendingBase_ && pendingLo_ >= r0 &&
       pendingHi_ <= r1 && width >= pendingWidth_) {
     // The usual scroll step: the same rows again and more, at the same place.
@@ -111,10 +125,11 @@ void ScrollView::record(int d, int sourceHeight) {
   // A recorded row that the new copy does not write over must land now.
   if (pendingHi_ > pendingLo_) {
     const int lo = pendingLo_, hi = pendingHi_;
+    const long long delta = ringRow(pendingBase_ - origin_, vh);
     for (int r = lo; r < hi; ++r) {
       if (!pending_[std::size_t(r)]) continue;
-      const long long q = ringRow(pendingBase_ + r, vh);
-      const long long logical = ringRow(q - origin_, vh);
+      long long logical = delta + r;
+      if (logical >= vh) logical = ringRow(logical, vh);
       const bool covered =
           copies && width >= pendingWidth_ && logical >= d + r0 && logical < d + r1;
       if (!covered) performRows(r, r + 1);
@@ -133,11 +148,11 @@ void ScrollView::record(int d, int sourceHeight) {
 
 void ScrollView::settleAll() {
   allocate();
-  beforePageChange();
-  storage_.settle();
+  if (pendingHi_ > pendingLo_) performRows(pendingLo_, pendingHi_);
+  Bitmap& pixels = storage_.modify();
   if (origin_ != 0) {
-    std::uint8_t* bits = storage_.bitmap.scanLine(0);
-    const std::size_t stride = std::size_t(storage_.bitmap.stride());
+    std::uint8_t* bits = pixels.scanLine(0);
+    const std::size_t stride = std::size_t(pixels.stride());
     std::rotate(bits, bits + std::size_t(origin_) * stride,
                 bits + std::size_t(size_.height) * stride);
     // Recorded copies address physical rows: after the rotation they would be wrong, but
@@ -149,49 +164,43 @@ void ScrollView::settleAll() {
 void ScrollView::flush(Size pageImage) {
   const Rect dst{0, 0, pageImage.width, pageImage.height};
   const Rect src{0, 0, size_.width, pageImage.height};
-  if (!reference_ && page_.exists && page_.bitmap.format() == PixelFormat::Device &&
-      page_.bitmap.size() == size_ && pageImage == size_ && size_.width > 0 && size_.height > 0) {
-    // The whole view becomes the page: take its storage (the page is discarded next).
-    std::swap(storage_, page_);
-    origin_ = 0;
+  if (page_.isDevice() && page_.size() == size_ && pageImage == size_ && size_.width > 0 &&
+      size_.height > 0) {
+    // The whole view becomes the page: take its storage (the page is made black next).
     dropPending();
+    page_.swapContents(storage_);
+    origin_ = 0;
     return;
   }
   if (size_.width <= 0 || size_.height <= 0) return;
   settleAll();
-  if (!page_.exists) return;
-  page_.settle();
-  copyRect(storage_.bitmap, dst, page_.bitmap, src);
+  if (!page_.exists()) return;
+  copyRect(storage_.modify(), dst, page_.picture(), src);
 }
 
 void ScrollView::slowScroll(int t, int h, int pageImageHeight) {
   settleAll();
-  Bitmap& view = storage_.bitmap;
+  Bitmap& view = storage_.modify();
   const int vw = size_.width;
   if (t > 0) copyRect(view, Rect{0, -h, vw, t - h}, view, Rect{0, 0, vw, t});
-  if (!page_.exists) return;
-  page_.settle();
-  copyRect(view, Rect{0, t - h, vw, t - h + pageImageHeight}, page_.bitmap,
+  if (!page_.exists()) return;
+  copyRect(view, Rect{0, t - h, vw, t - h + pageImageHeight}, page_.picture(),
            Rect{0, 0, vw, pageImageHeight});
 }
 
 void ScrollView::scroll(int t, int h, int pageImageHeight) {
   const int vw = size_.width, vh = size_.height;
   if (vw <= 0 || vh <= 0) return;
-  if (reference_) {
-    slowScroll(t, h, pageImageHeight);
-    return;
-  }
   allocate();
-  const bool devicePage = page_.exists && page_.bitmap.format() == PixelFormat::Device;
+  const bool devicePage = page_.isDevice();
   const long long tnew = static_cast<long long>(t) - h;
   // Whether the band move lands anything inside the view.
   const bool bandMoves = t > 0 && h > 0 && h < vh && tnew > 0;
   if (bandMoves) {
     // Rotating the ring moves every row up by h; the rows that differ from a band move (from
     // tnew down) are all written by the page copy that follows when it reaches the bottom.
-    const bool pageCoversRest = devicePage && page_.bitmap.width() >= vw &&
-                                std::min(pageImageHeight, page_.bitmap.height()) >= vh - tnew;
+    const bool pageCoversRest = devicePage && page_.size().width >= vw &&
+                                std::min(pageImageHeight, page_.size().height) >= vh - tnew;
     if (t <= vh && pageCoversRest) {
       origin_ = physical(h);
       record(int(tnew), pageImageHeight);
@@ -200,7 +209,7 @@ void ScrollView::scroll(int t, int h, int pageImageHeight) {
     slowScroll(t, h, pageImageHeight);
     return;
   }
-  if (!page_.exists) return;
+  if (!page_.exists()) return;
   if (devicePage) {
     record(int(tnew), pageImageHeight);
     return;
@@ -210,7 +219,7 @@ void ScrollView::scroll(int t, int h, int pageImageHeight) {
 
 const Bitmap& ScrollView::picture() {
   settleAll();
-  return storage_.bitmap;
+  return storage_.picture();
 }
 
 }  // namespace tapestra::render

@@ -48,8 +48,9 @@ std::vector<fs::path> artFiles(const fs::path& dir) {
 
 // One file played as the window plays it after File and Play, without page files.
 struct CorpusPlay {
-  CorpusPlay(std::shared_ptr<const GlyphPainter> painter, const fs::path& file)
-      : engine(host, std::move(painter)) {
+  CorpusPlay(std::shared_ptr<const GlyphPainter> painter, const fs::path& file,
+             EngineOptions options = {})
+      : engine(host, std::move(painter), options) {
     engine.chooseFile(file.string());
     engine.fitViewToPageImage();
     engine.Convert();
@@ -88,6 +89,46 @@ TEST(Corpus, EveryFilePlays) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "peak memory in KiB";
+}
+
+// The fast page and view against the straightforward ones on the smaller files of the corpus,
+// the fast view and page also read now and then during the playback as a window would.
+TEST(Corpus, FastViewEqualsTheStraightforwardOne) {
+  const fs::path dir = TAPESTRA_CORPUS;
+  if (!fs::is_directory(dir)) GTEST_SKIP() << "art corpus not found at " << dir;
+  auto painter = std::make_shared<BitmapFontPainter>(loadDefaultBitmapFont());
+  int compared = 0;
+  for (const fs::path& art : artFiles(dir)) {
+    if (fs::file_size(art) > 64 * 1024) continue;
+    FakeHost host;
+    Engine fast(host, painter);
+    int views = 0;
+    host.onRefreshView = [&] {
+      if (++views % 97 == 0) (void)fast.view();
+    };
+    host.onRefreshPageImage = [&] {
+      if (++views % 89 == 0) (void)fast.pagePicture();
+    };
+    fast.chooseFile(art.string());
+    fast.fitViewToPageImage();
+    fast.Convert();
+    CorpusPlay ref(painter, art, EngineOptions{true});
+    const std::string name = art.filename().string();
+    const Bitmap& a = fast.view();
+    const Bitmap& b = ref.engine.view();
+    ASSERT_EQ(a.size(), b.size()) << name;
+    int mismatches = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) mismatches += a.pixel(x, y) != b.pixel(x, y);
+    const Bitmap& pa = fast.pagePicture();
+    const Bitmap& pb = ref.engine.pagePicture();
+    ASSERT_EQ(pa.size(), pb.size()) << name;
+    for (int y = 0; y < pa.height(); ++y)
+      for (int x = 0; x < pa.width(); ++x) mismatches += pa.pixel(x, y) != pb.pixel(x, y);
+    EXPECT_EQ(mismatches, 0) << name;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
 }
 
 // The last page of every file, written as a GIF and read back by our reader, draws exactly

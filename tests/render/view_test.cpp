@@ -157,5 +157,21 @@ TEST(View, FastViewEqualsTheStraightforwardOne) {
   }
 }
 
+// Cells of 64 x 64 pixels take 4 MB of cache per attribute, so two dozen attributes overflow the
+// cache's budget while the page and the view still refer to the images it held.
+TEST(View, CellsOutliveTheCacheThatHeldThem) {
+  std::string input;
+  for (int row = 0; row < 27; ++row) {
+    for (int fg = 30; fg <= 37; ++fg)
+      for (int bg = 40; bg <= 42; ++bg)
+        input += esc("[" + std::to_string(fg) + ";" + std::to_string(bg) + "m") + "x";
+    input += row % 5 == 4 ? esc("[3A") + "up" + esc("[3B") + "\r\n" : "\r\n";
+  }
+  const PlayRun fast = playOnce(input, false, 7, {64, 64}, false, 0);
+  const PlayRun ref = playOnce(input, true, 7, {64, 64}, false, 0);
+  EXPECT_TRUE(samePixels(fast.view, ref.view));
+  EXPECT_TRUE(samePixels(fast.page, ref.page));
+}
+
 }  // namespace
 }  // namespace tapestra::render::testing
