@@ -12,6 +12,9 @@
 #include "gif/gif_animator.h"
 #include "gif/gif_formats.h"
 #include "gif/gif_image.h"
+#include "platform/stream.h"
+#include "render/sauce_record.h"
+#include "session/ansi_lookup.h"
 
 namespace tapestra::app {
 
@@ -20,12 +23,34 @@ namespace {
 // What stands in the box while no picture is shown.
 constexpr Color kBoxBackground = rgb(255, 255, 255);
 
+// "Title by Author" from the metadata record of the ANSI file GIFpv would open for this GIF;
+// empty when there is no such file, no record, or neither field is filled in.
+QString artCredit(const QString& gifPath) {
+  try {
+    const auto ansi = session::findAnsiBeside(localPath(gifPath));
+    if (!ansi) return {};
+    FileStream in(*ansi, FileStream::Mode::Read);
+    const render::SauceInfo info = render::readSauce(in);
+    if (!info.record) return {};
+    const QString title = QString::fromStdString(info.record->title);
+    const QString author = QString::fromStdString(info.record->author);
+    if (title.isEmpty()) return author.isEmpty() ? QString() : "by " + author;
+    return author.isEmpty() ? title : title + " by " + author;
+  } catch (...) {
+    return {};  // an unreadable ANSI file only costs the credit line
+  }
+}
+
 }  // namespace
 
 GifPreviewPane::GifPreviewPane(QWidget* parent) : QWidget(parent) {
   setObjectName("previewPane");
   label_ = new QLabel("Bild:", this);
   label_->setObjectName("pictureLabel");
+  // Titles are the art's own text, never markup; a long one wraps within the box's width.
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  label_->setMaximumWidth(kPreviewBoxSize);
   box_ = new QWidget(this);
   box_->setObjectName("pictureBox");
   box_->setFixedSize(kPreviewBoxSize, kPreviewBoxSize);
@@ -75,6 +100,8 @@ void GifPreviewPane::load(const QString& path) {
       stop();
       picture_.reset();
     }
+    if (const QString credit = artCredit(path); !credit.isEmpty())
+      label_->setText(label_->text() + "\n" + credit);
   }
   update();
 }

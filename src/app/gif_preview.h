@@ -28,7 +28,8 @@ class GifPreviewPane : public QWidget {
   explicit GifPreviewPane(QWidget* parent = nullptr);
   ~GifPreviewPane() override;
 
-  // Loads a file (nothing for an empty path); never throws.
+  // Loads a file (nothing for an empty path); never throws. The caption gets a second line with
+  // the title and author of the ANSI file beside the GIF when its metadata record has them.
   void load(const QString& path);
   QString caption() const;
   bool hasPicture() const { return picture_ != nullptr; }

@@ -12,7 +12,10 @@
 #include <exception>
 
 #include "app/bitmap_image.h"
+#include "app/local_path.h"
 #include "app/qt_print_device.h"
+#include "print/pdf_print_device.h"
+#include "print/print_error.h"
 #include "print/print_job.h"
 
 namespace tapestra::app {
@@ -32,6 +35,7 @@ PrintDialogServices& printDialogServices() {
         QPageSetupDialog dialog(&printer, parent);
         dialog.exec();
       },
+      printerResolutions,
   };
   return services;
 }
@@ -81,14 +85,22 @@ QLineEdit* edit(QWidget* parent, const char* name, QRect geometry) {
   return e;
 }
 
-QComboBox* resolutionList(QWidget* parent, const char* name, QRect geometry) {
+// The printer's own resolutions first, so that the one that prints at the dialog's inches is
+// at hand; then the usual items.
+QComboBox* resolutionList(QWidget* parent, const char* name, QRect geometry,
+                          const QList<int>& supported) {
   auto* c = new QComboBox(parent);
   c->setObjectName(QString::fromLatin1(name));
   c->setGeometry(geometry);
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setCompleter(nullptr);
-  for (const char* item : print::kResolutionItems) c->addItem(QString::fromLatin1(item));
+  for (int dpi : supported) {
+    if (dpi > 0 && c->findText(QString::number(dpi)) < 0) c->addItem(QString::number(dpi));
+  }
+  for (const char* item : print::kResolutionItems) {
+    if (c->findText(QString::fromLatin1(item)) < 0) c->addItem(QString::fromLatin1(item));
+  }
   c->setCurrentIndex(-1);
   c->setEditText(QString::fromLatin1(print::kInitialResolution));
   return c;
@@ -159,8 +171,10 @@ TPrn::TPrn(QWidget* parent) : QDialog(parent) {
   Edit2->setEnabled(false);
   Label8 = label(Panel2, "Label8", 240, 35, QStringLiteral("x"), &bold);
   Label9 = label(Panel2, "Label9", 240, 67, QStringLiteral("x"), &bold);
-  ComboBox1 = resolutionList(Panel2, "ComboBox1", {264, 32, 89, 24});
-  ComboBox2 = resolutionList(Panel2, "ComboBox2", {264, 64, 89, 24});
+  const auto& askResolutions = printDialogServices().supportedResolutions;
+  const QList<int> supported = askResolutions ? askResolutions(currentPrinter()) : QList<int>();
+  ComboBox1 = resolutionList(Panel2, "ComboBox1", {264, 32, 89, 24}, supported);
+  ComboBox2 = resolutionList(Panel2, "ComboBox2", {264, 64, 89, 24}, supported);
 
   // Panels in the order Panel1, Panel2, Panel3; the disabled edits are skipped by Qt itself.
   QWidget* order[] = {Edit1,   Edit2,   ComboBox1, ComboBox2, Edit3,   Edit4,
@@ -300,8 +314,23 @@ void TPrn::Button1Click() {
   QPrinter& printer = currentPrinter();
   if (!printDialogServices().choosePrinter(printer, this)) return;
   try {
-    QtPrintDevice device(printer);
-    print::printPicture(device, picture_, *model_);
+    const int dpi = print::pdfDotsPerInch(*model_);
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+      const QString file = printer.outputFileName();
+      if (file.isEmpty()) throw print::PrintError("No file name was given for the PDF file");
+      print::PdfPrintDevice device = pdfDeviceFor(printer, dpi);
+      try {
+        print::printPicture(device, picture_, *model_);
+      } catch (...) {
+        // The ended document is the page a printer would have received; it is written too.
+        device.save(localPath(file));
+        throw;
+      }
+      device.save(localPath(file));
+    } else {
+      QtPrintDevice device(printer, dpi);
+      print::printPicture(device, picture_, *model_);
+    }
   } catch (const std::exception& e) {
     printDialogServices().showError(this, QString::fromUtf8(e.what()));
     return;

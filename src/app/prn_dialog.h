@@ -21,11 +21,13 @@
 namespace tapestra::app {
 
 // What the dialog needs of the system around it, replaceable by tests: the application's
-// standard error box, the system print dialog (true when confirmed) and the printer setup.
+// standard error box, the system print dialog (true when confirmed), the printer setup and the
+// resolutions the current printer supports.
 struct PrintDialogServices {
   std::function<void(QWidget* parent, const QString& message)> showError;
   std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
   std::function<void(QPrinter& printer, QWidget* parent)> setupPrinter;
+  std::function<QList<int>(QPrinter& printer)> supportedResolutions;
 };
 // The process-wide services; they start as Qt's message box and dialogs.
 PrintDialogServices& printDialogServices();

@@ -22,9 +22,6 @@ namespace tapestra::cli {
 
 namespace {
 
-// Device pixels per inch of the PDF page.
-constexpr int kPdfDotsPerInch = 600;
-
 struct PrintArgs {
   std::string input;
   std::string pdf;
@@ -104,7 +101,9 @@ int runPrint(const PrintArgs& options) {
   model.setCenterChecked(!options.noCenter);
 
   const print::Paper paper = options.paper == "Letter" ? print::Paper::Letter : print::Paper::A4;
-  print::PdfPrintDevice device(paper, options.landscape, kPdfDotsPerInch);
+  // At the chosen resolution, as the print dialog writes a PDF file: the picture prints at the
+  // size in inches the model says.
+  print::PdfPrintDevice device(paper, options.landscape, print::pdfDotsPerInch(model));
   const Rect rect = print::printPicture(device, picture, model);
   // Only a job without error replaces the file; a failed one leaves what was there.
   device.save(options.pdf);

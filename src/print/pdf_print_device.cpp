@@ -88,10 +88,36 @@ class PdfWriter {
 
 }  // namespace
 
-PdfPrintDevice::PdfPrintDevice(Paper paper, bool landscape, int dotsPerInch) : dpi_(dotsPerInch) {
+int pdfDotsPerInch(const PrintSizeModel& model) {
+  const std::string& text = model.text(Field::ComboBox1);
+  int dpi = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
+  if (error != std::errc() || end != text.data() + text.size() || dpi < 1 || dpi > 10000)
+    return kDefaultPdfDotsPerInch;
+  return dpi;
+}
+
+namespace {
+
+int checkedResolution(int dotsPerInch) {
   if (dotsPerInch < 1 || dotsPerInch > 10000) {
     throw PrintError("Device resolution out of range: " + std::to_string(dotsPerInch));
   }
+  return dotsPerInch;
+}
+
+}  // namespace
+
+PdfPrintDevice::PdfPrintDevice(double widthPoints, double heightPoints, int dotsPerInch)
+    : dpi_(checkedResolution(dotsPerInch)), widthPoints_(widthPoints), heightPoints_(heightPoints) {
+  constexpr double kLargest = 200 * kPointsPerInch;
+  if (!(widthPoints >= 1 && heightPoints >= 1 && widthPoints <= kLargest &&
+        heightPoints <= kLargest))
+    throw PrintError("The paper size is not one a PDF page can have");
+}
+
+PdfPrintDevice::PdfPrintDevice(Paper paper, bool landscape, int dotsPerInch)
+    : dpi_(checkedResolution(dotsPerInch)) {
   if (paper == Paper::A4) {
     widthPoints_ = 210 / 25.4 * kPointsPerInch;
     heightPoints_ = 297 / 25.4 * kPointsPerInch;

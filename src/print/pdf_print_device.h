@@ -11,15 +11,28 @@
 #include <vector>
 
 #include "print/print_device.h"
+#include "print/print_size_model.h"
 
 namespace tapestra::print {
 
 enum class Paper { A4, Letter };
 
+// The resolution a PDF file is written at when no other is asked for.
+inline constexpr int kDefaultPdfDotsPerInch = 600;
+
+// The device resolution for a PDF of the dialog's picture: the chosen X resolution, so that
+// the pixel counts the dialog computed print at its size in inches; kDefaultPdfDotsPerInch when
+// the chosen text is not a whole number from 1 to 10000 (the job then prints as the dialog's
+// pixel fields say, or fails as they make it fail).
+int pdfDotsPerInch(const PrintSizeModel& model);
+
 class PdfPrintDevice : public PrintDevice {
  public:
   // Raises PrintError for a resolution outside 1 .. 10000 pixels per inch.
-  PdfPrintDevice(Paper paper, bool landscape, int dotsPerInch = 600);
+  PdfPrintDevice(Paper paper, bool landscape, int dotsPerInch = kDefaultPdfDotsPerInch);
+  // Any sheet, given in PDF points (1/72 inch) as it stands; raises PrintError for a sheet
+  // without area or larger than 200 inches.
+  PdfPrintDevice(double widthPoints, double heightPoints, int dotsPerInch);
 
   void beginDocument() override;
   Size pageSize() const override;

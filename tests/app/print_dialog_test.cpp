@@ -1,10 +1,13 @@
 // The print dialog on the offscreen platform: its controls, the commits by focus and Enter,
 // "Max", errors in the error box, and a whole Execute that prints one page into a PDF file.
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include "app/bitmap_image.h"
 #include "app/druck_dlgbox.h"
 #include "app/prn_dialog.h"
 #include "app/qt_print_device.h"
@@ -224,6 +227,113 @@ class PrintDialogTest : public QObject {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(5) == "%PDF-");
     currentPrinter().setOutputFileName(QString());
+  }
+
+  // Through the dialog into a PDF file: the picture is stored without loss at its own pixel
+  // size, prints at the dialog's inches at the chosen resolution, and the file is the one
+  // tapestra-cli print writes for the same settings.
+  void pdfFileIsExactAndAsTheCommandLineWritesIt() {
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty() ||
+        QStandardPaths::findExecutable("pdftoppm").isEmpty())
+      QSKIP("pdfimages / pdftoppm (poppler-utils) are not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("dialog.pdf");
+    printDialogServices().choosePrinter = [&](QPrinter& printer, QWidget*) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(pdf);
+      printer.setPageSize(QPageSize(QPageSize::Letter));
+      printer.setPageOrientation(QPageLayout::Portrait);
+      return true;
+    };
+    // Cells with hard edges and colours a lossy coder would smear: the command line's test
+    // picture, red with a black top-left quarter, and a one-pixel checkerboard row.
+    Bitmap picture(36, 24);
+    picture.fill(rgb(255, 0, 0));
+    fillRect(picture, {0, 0, 18, 12}, kBlack);
+    for (int x = 0; x < 36; ++x) picture.setPixel(x, 23, x % 2 ? rgb(0, 0, 255) : kWhite);
+    auto dialog = std::make_unique<TPrn>();
+    dialog->setPicture(picture);
+    dialog->FormCreate();
+    dialog->ComboBox1->setEditText("72");  // as typed: the list follows
+    emit dialog->ComboBox1->lineEdit()->textEdited("72");
+    typeInto(dialog->Edit3, "2");
+    QTest::keyClick(dialog->Edit3, Qt::Key_Return);
+    QCOMPARE(dialog->Edit1->text(), QStringLiteral("144"));
+    QCOMPARE(dialog->Edit2->text(), QStringLiteral("96"));
+    dialog->Button1->click();
+    QVERIFY(errors_.isEmpty());
+
+    QProcess list;
+    list.start("pdfimages", {"-list", pdf});
+    QVERIFY(list.waitForFinished());
+    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+    QVERIFY(rows.size() >= 3);
+    // page num type width height color comp bpc enc interp ...
+    const QStringList image = rows[2].simplified().split(' ');
+    QCOMPARE(image.value(3), QStringLiteral("36"));
+    QCOMPARE(image.value(4), QStringLiteral("24"));
+    QCOMPARE(image.value(8), QStringLiteral("image"));  // Flate, not "jpeg"
+    QCOMPARE(image.value(9), QStringLiteral("no"));     // no interpolation
+
+    // The stored picture is ours, pixel for pixel.
+    QProcess extract;
+    extract.start("pdfimages", {"-png", pdf, dir.filePath("stored")});
+    QVERIFY(extract.waitForFinished());
+    QImage stored(dir.filePath("stored-000.png"));
+    QCOMPARE(stored.convertToFormat(QImage::Format_RGB32),
+             toImage(picture).convertToFormat(QImage::Format_RGB32));
+
+    // At the chosen 72 dpi the Letter page is 612 x 792 pixels and the picture 144 x 96,
+    // centred at (234, 348): 2 inches wide, each picture pixel 4 x 4 printed ones (at this
+    // scale the renderer does not smooth; it also fills the pixel after the far edges).
+    QProcess render;
+    render.start("pdftoppm", {"-r", "72", pdf, dir.filePath("page")});
+    QVERIFY(render.waitForFinished());
+    QImage page(dir.filePath("page-1.ppm"));
+    QCOMPARE(page.size(), QSize(612, 792));
+    const QImage wanted = toImage(picture);
+    int wrong = 0;
+    for (int y = -1; y < 98; ++y) {
+      for (int x = -1; x < 146; ++x) {
+        const bool inside = x >= 0 && y >= 0 && x < 144 && y < 96;
+        const bool edge = !inside && x <= 144 && y <= 96 && x >= 0 && y >= 0;
+        if (edge) continue;
+        const QColor expected = inside ? wanted.pixelColor(x / 4, y / 4) : QColor(Qt::white);
+        wrong += page.pixelColor(234 + x, 348 + y) != expected;
+      }
+    }
+    QCOMPARE(wrong, 0);
+
+    // The same settings on the command line: the same rectangle and the same bytes.
+    QProcess cli;
+    const QString cliPdf = dir.filePath("cli.pdf");
+    cli.start(TAPESTRA_CLI, {"print", "--test-picture", "36x24", "--pdf", cliPdf, "--paper",
+                             "Letter", "--resolution", "72", "--width-inches", "2"});
+    QVERIFY(cli.waitForFinished());
+    QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
+             QStringLiteral("page 612x792\nrect 234 348 378 444\n"));
+    QImage cliPage;
+    QProcess cliRender;
+    cliRender.start("pdftoppm", {"-r", "72", cliPdf, dir.filePath("cli")});
+    QVERIFY(cliRender.waitForFinished());
+    QVERIFY(cliPage.load(dir.filePath("cli-1.ppm")));
+    // The command line's picture lacks the checkerboard row; everything above it is the same.
+    QCOMPARE(cliPage.copy(0, 0, 612, 440), page.copy(0, 0, 612, 440));
+    currentPrinter().setOutputFileName(QString());
+  }
+
+  void resolutionListsStartWithThePrintersOwn() {
+    printDialogServices().supportedResolutions = [](QPrinter&) {
+      return QList<int>{300, 720, 1200};
+    };
+    TPrn dialog;
+    printDialogServices().supportedResolutions = printerResolutions;
+    for (QComboBox* list : {dialog.ComboBox1, dialog.ComboBox2}) {
+      QStringList items;
+      for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
+      QCOMPARE(items, (QStringList{"300", "720", "1200", "180", "360", "1440"}));
+      QCOMPARE(list->currentText(), QStringLiteral("320"));
+    }
   }
 
   void jobErrorIsShownAndTheDocumentEnded() {

@@ -169,6 +169,46 @@ class WidgetsTest : public QObject {
     QCOMPARE(pane.boxImage().pixelColor(100, 100), QColor(Qt::white));
   }
 
+  // The caption's second line: title and author of the ANSI file GIFpv would open.
+  void previewCaptionNamesTheArt_data() {
+    QTest::addColumn<QString>("ansi");      // a metadata fixture, copied beside the GIF
+    QTest::addColumn<QString>("ansiName");  // its name there
+    QTest::addColumn<QString>("credit");
+    QTest::newRow("title and author") << "comments1.ans"
+                                      << "art.ans"
+                                      << "\nTest art by tapestra";
+    QTest::newRow("another case, CP437")
+        << "cp437_title.ans"
+        << "ART.ANS"
+        << QString::fromUtf8("\nCaf\u00e9 \u2591\u2592\u2593\u2588 \u00a25 by J\u00f6rg");
+    QTest::newRow("empty fields") << "exactly_128.ans"
+                                  << "art.ans"
+                                  << "";
+    QTest::newRow("no record") << "marker_only.ans"
+                               << "art.ans"
+                               << "";
+    QTest::newRow("no ANSI file") << "comments1.ans"
+                                  << "other.ans"
+                                  << "";
+  }
+
+  void previewCaptionNamesTheArt() {
+    QFETCH(QString, ansi);
+    QFETCH(QString, ansiName);
+    QFETCH(QString, credit);
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/" + ansi, dir.filePath(ansiName)));
+    const QString path = dir.filePath("art.gif");
+    gif::savePictureAsGif(picture(20, 10, kRed), QFile::encodeName(path).toStdString());
+    GifPreviewPane pane;
+    pane.load(path);
+    QCOMPARE(pane.caption(), "Bild: (20x10)" + credit);
+    // A GIF that does not load keeps its bare label and still names the art.
+    QVERIFY(writeFile(path, "GIF89a\x01"));
+    pane.load(path);
+    QCOMPARE(pane.caption(), "Bild:" + credit);
+  }
+
   void animatedPreviewPlaysItsFrames() {
     QTemporaryDir dir;
     const QString path = dir.filePath("anim.gif");

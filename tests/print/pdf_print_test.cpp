@@ -146,22 +146,27 @@ class PrintCommandTest : public ::testing::Test {
   fs::path dir_;
 };
 
-constexpr int kRenderDpi = 60;  // a tenth of the PDF printer's 600 device pixels per inch
-
 TEST_F(PrintCommandTest, PictureLandsAtTheReportedRectangle) {
   if (!havePdftoppm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  // The PDF is written at the chosen resolution (320 unless given), so the 640 x 400 picture
+  // prints at the dialog's 2 x 1.25 inches; each case is rendered at a tenth of it.
   struct Case {
     std::vector<std::string> options;
+    int dpi;
     std::string page;
     Rect rect;
   };
   const Case cases[] = {
-      {{}, "page 4960x7015", {2160, 3308, 2800, 3708}},
-      {{"--paper", "Letter", "--landscape", "--max"}, "page 6600x5100", {0, 488, 6600, 4613}},
+      {{}, 320, "page 2645x3741", {1002, 1670, 1642, 2070}},
+      {{"--paper", "Letter", "--landscape", "--max"}, 320, "page 3520x2720", {0, 260, 3520, 2460}},
       {{"--resolution", "600", "--width-inches", "4", "--no-center"},
+       600,
        "page 4960x7015",
        {0, 0, 2400, 1500}},
-      {{"--height-inches", "5", "--resolution", "300"}, "page 4960x7015", {1280, 2758, 3680, 4258}},
+      {{"--height-inches", "5", "--resolution", "300"},
+       300,
+       "page 2480x3507",
+       {40, 1004, 2440, 2504}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--test-picture", "640x400", "--pdf",
@@ -173,7 +178,7 @@ TEST_F(PrintCommandTest, PictureLandsAtTheReportedRectangle) {
     EXPECT_EQ(run.out, c.page + "\nrect " + std::to_string(r.left) + " " + std::to_string(r.top) +
                            " " + std::to_string(r.right) + " " + std::to_string(r.bottom) + "\n");
 
-    const std::string render = "pdftoppm -r " + std::to_string(kRenderDpi) + " " +
+    const std::string render = "pdftoppm -r " + std::to_string(c.dpi / 10.0) + " " +
                                (dir_ / "out.pdf").string() + " " + (dir_ / "page").string();
     ASSERT_EQ(std::system(render.c_str()), 0);
     const Raster page = readPpm(dir_ / "page-1.ppm");

@@ -1,0 +1,89 @@
+// tapestra-cli info FILE [--json]: the file's size, where its art ends, the metadata record with
+// its comments, and what the record says that is not so.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cli/commands.h"
+#include "platform/stream.h"
+#include "render/sauce_json.h"
+#include "render/sauce_record.h"
+
+namespace tapestra::cli {
+
+namespace {
+
+void line(const char* key, const std::string& value) {
+  std::printf("%-15s %s\n", key, value.c_str());
+}
+
+void printText(const std::string& file, const render::SauceInfo& info) {
+  line("file:", file);
+  line("bytes:", std::to_string(info.fileBytes));
+  line("art bytes:", std::to_string(info.artBytes));
+  const auto& r = info.record;
+  if (!r) {
+    std::printf("No SAUCE record.\n");
+  } else {
+    line("title:", r->title);
+    line("author:", r->author);
+    line("group:", r->group);
+    line("date:", r->date);
+    line("file size:", std::to_string(r->fileSize));
+    line("data type:", std::to_string(r->dataType));
+    line("file type:", std::to_string(r->fileType));
+    line("tinfo:", std::to_string(r->tinfo[0]) + " " + std::to_string(r->tinfo[1]) + " " +
+                       std::to_string(r->tinfo[2]) + " " + std::to_string(r->tinfo[3]));
+    line("font:", r->tinfos);
+    line("ice colors:", r->iceColors() ? "yes" : "no");
+    const int spacing = r->letterSpacing();
+    line("letter spacing:", spacing ? std::to_string(spacing) + " pixels" : "not given");
+    line("aspect:", render::aspectName(r->aspect()));
+    line("comments:", std::to_string(r->comments.size()));
+    for (const std::string& c : r->comments) std::printf("  %s\n", c.c_str());
+  }
+  for (const std::string& w : info.warnings) std::printf("warning: %s\n", w.c_str());
+}
+
+int runInfo(const std::string& file, bool json) {
+  render::SauceInfo info;
+  try {
+    std::error_code ec;
+    // A folder opens for reading on Linux but has no bytes to give.
+    if (std::filesystem::is_directory(file, ec))
+      throw StreamError("Cannot read file \"" + file + "\": it is a folder");
+    FileStream in(file, FileStream::Mode::Read);
+    info = render::readSauce(in);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tapestra-cli info: %s\n", e.what());
+    return 1;
+  }
+  if (json) {
+    std::printf("%s\n", render::sauceInfoJson(file, info).dump(2).c_str());
+  } else {
+    printText(file, info);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void addInfoCommand(CLI::App& app, int& status) {
+  struct Options {
+    std::string file;
+    bool json = false;
+  };
+  auto o = std::make_shared<Options>();
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "Prints the file's size, where the art ends and every field of its SAUCE record with "
+      "the comments and the warnings about the record");
+  info->add_option("FILE", o->file, "the ANSI file")->required();
+  info->add_flag("--json", o->json, "one JSON object instead of the text");
+  info->callback([o, &status] { status = runInfo(o->file, o->json); });
+}
+
+}  // namespace tapestra::cli
