@@ -1,5 +1,5 @@
 // tapestra-cli play FILE [--bmp OUT.bmp] [--save OUT.gif] [--play-save BASE] [--font NAME|PATH]
-//                        [--cell WxH] [--slowdown N] [--stop-at-new-page]
+//                        [--cell WxH] [--slowdown N] [--stop-at-new-page] [--jobs N]
 
 #include <cstdio>
 #include <exception>
@@ -32,6 +32,7 @@ int runPlay(const PlayOptions& o) {
   if (!painter) return 2;
 
   session::HeadlessHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
+  host.setPageJobs(o.session.jobs);
   session::Session session(host, painter);
   session.engine().setPlayAllBytes(o.session.allBytes);
   // The field's text never changes during the run.
@@ -91,6 +92,7 @@ void addPlayCommand(CLI::App& app, int& status) {
                    "write every page as BASE001.gif, BASE002.gif, ... as Play+Save does")
       ->type_name("BASE");
   addSessionOptions(*play, o->session);
+  addJobsOption(*play, o->session);
   play->add_option("--slowdown", o->slowDown,
                    "wait (N + 1) x 0.2 ms after each byte, read as the SlowDown field reads it")
       ->type_name("N");

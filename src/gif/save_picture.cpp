@@ -1,13 +1,28 @@
 #include "gif/save_picture.h"
 
 #include "gif/gif_image.h"
+#include "platform/atomic_file.h"
 
 namespace tapestra::gif {
 
 void savePictureAsGif(const Bitmap& picture, const std::string& path) {
+  PendingGifFile(picture, path).commit();
+}
+
+PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
   TGIFImage gif;
   gif.Assign(picture);
-  gif.SaveToFile(path);
+  // As TGIFImage::SaveToFile, with the rename left to commit().
+  file_ = std::make_unique<AtomicFile>(path);
+  gif.SaveToStream(file_->stream());
+}
+
+PendingGifFile::~PendingGifFile() = default;
+PendingGifFile::PendingGifFile(PendingGifFile&&) noexcept = default;
+PendingGifFile& PendingGifFile::operator=(PendingGifFile&&) noexcept = default;
+
+void PendingGifFile::commit() {
+  file_->commit();
 }
 
 }  // namespace tapestra::gif

@@ -1,9 +1,14 @@
 #pragma once
 // Writing a picture as a one-image GIF file, as the Save command and the page files do.
 
+#include <memory>
 #include <string>
 
 #include "platform/bitmap.h"
+
+namespace tapestra {
+class AtomicFile;
+}
 
 namespace tapestra::gif {
 
@@ -11,5 +16,21 @@ namespace tapestra::gif {
 // through a temporary file, so a failure leaves an existing file of that name untouched.
 // Raises GIFException (too many colours, a side above 65535 pixels) or StreamError.
 void savePictureAsGif(const Bitmap& picture, const std::string& path);
+
+// savePictureAsGif in two halves, for writers that encode several files at once but put them in
+// place in an order of their own: the constructor converts, encodes and writes the temporary
+// file (it needs the picture no longer), commit() renames it into place. Each half raises what
+// savePictureAsGif raises at that point; without commit() nothing is left behind.
+class PendingGifFile {
+ public:
+  PendingGifFile(const Bitmap& picture, const std::string& path);
+  ~PendingGifFile();
+  PendingGifFile(PendingGifFile&&) noexcept;
+  PendingGifFile& operator=(PendingGifFile&&) noexcept;
+  void commit();
+
+ private:
+  std::unique_ptr<AtomicFile> file_;
+};
 
 }  // namespace tapestra::gif

@@ -380,6 +380,7 @@ void Engine::endOfFile() {
     s.PageCount = wrapAdd(s.PageCount, 1);
     writePage();
   }
+  host_.settlePageFiles();
   host_.refreshPageImage();
   host_.setLabel(Label::Label4, "CHR: " + std::to_string(s.CharCount));
   host_.setLabel(Label::Label3, "ESC: " + std::to_string(s.EscCount));
@@ -391,6 +392,7 @@ void Engine::endOfFile() {
 void Engine::fail() {
   failed_ = true;
   try {
+    host_.settlePageFiles();
     host_.beep();
     host_.showMessage(kFailureMessage);
     windUp();

@@ -14,7 +14,8 @@
 //               (first overflow), playSave, writePageFile and beep (failed page file) at each
 //               overflow; showMessage for the h/l/p sequences; on failure
 //               beep + showMessage(" Could not complete request."); the wind-up calls
-//               setSaveAndPrintEnabled(true).
+//               setSaveAndPrintEnabled(true). settlePageFiles before every box, before
+//               the failure's beep and before the statistics.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
 //   no host method: the window repaints what it shows after calling them.
 // After every box the host runs activate() (EngineHost::activate), from inside Convert too;

@@ -30,12 +30,14 @@ class EngineHost {
   // complete request.", "File not found.", ...). Returns when the box is closed, after the
   // window's activation has run: the cell size returns to the probe's, mid-playback too.
   void showMessage(const std::string& text) {
+    settlePageFiles();
     messageBox(text);
     activate();
   }
   // The confirmation box "Continue" (a single Yes button) shown at a page overflow with
   // "Stop@newPage" on; the answer is not used. The activation runs after it as after a message.
   void showContinueBox(const std::string& text) {
+    settlePageFiles();
     continueBox(text);
     activate();
   }
@@ -81,6 +83,10 @@ class EngineHost {
   // Writes one page as a GIF file at `path` (Play+Save). Throws on any failure; the engine then
   // only beeps and goes on.
   virtual void writePageFile(const Bitmap&, const std::string&) {}
+  // A host may write page files in the background (it then reports failures itself): the
+  // engine calls this before it shows anything more, a box, a failure or the statistics, so
+  // that every page handed over is written and its failure told first, in page order.
+  virtual void settlePageFiles() {}
 
  protected:
   // The boxes themselves; they return when the user closed them.

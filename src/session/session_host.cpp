@@ -1,9 +1,5 @@
 #include "session/session_host.h"
 
-#include <exception>
-
-#include "gif/save_picture.h"
-
 namespace tapestra::session {
 
 void Host::slowDown(int v) {
@@ -15,12 +11,21 @@ void Host::slowDown(int v) {
 }
 
 void Host::writePageFile(const Bitmap& page, const std::string& path) {
-  try {
-    gif::savePictureAsGif(page, path);
-  } catch (const std::exception& e) {
-    pageFileNotWritten(path, e.what());
-    throw;
+  const int jobs = pageJobs_ < 1 ? PageWriter::defaultJobs() : pageJobs_;
+  if (!pageWriter_ || pageWriter_->jobs() != jobs) {
+    if (pageWriter_) pageWriter_->drain();
+    // The engine's beep for a failed page comes from here, since the failure is known later.
+    pageWriter_ =
+        std::make_unique<PageWriter>(jobs, [this](const std::string& p, const std::string& why) {
+          pageFileNotWritten(p, why);
+          beep();
+        });
   }
+  pageWriter_->write(page, path);
+}
+
+void Host::settlePageFiles() {
+  if (pageWriter_) pageWriter_->drain();
 }
 
 }  // namespace tapestra::session

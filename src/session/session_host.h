@@ -1,12 +1,14 @@
 #pragma once
 // The host of a session: what the window and the headless front ends implement. It is the
 // engine's host plus the questions the commands ask, the slow-down wait in its one unit and
-// the page-file writer.
+// the page-file writer, which writes the pages of Play+Save in the background.
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "render/engine_host.h"
+#include "session/page_writer.h"
 
 namespace tapestra::session {
 
@@ -28,8 +30,16 @@ class Host : public render::EngineHost {
   // The wait per unit; tests make it 0.
   std::chrono::nanoseconds slowDownUnit = kSlowDownUnit;
 
-  // Writes the page as a GIF file, atomically; on failure reports it and throws on.
+  // Hands the page to the page-file writer, which writes it as a GIF file, atomically. A page
+  // that cannot be written is reported (pageFileNotWritten, then a beep) in page order, at the
+  // latest when settlePageFiles() returns, so before anything else the playback shows.
   void writePageFile(const Bitmap& page, const std::string& path) final;
+  void settlePageFiles() final;
+
+  // The workers that write the page files: 0 (the default) one per core (at most 4), 1 every page
+  // on the playback's thread as it ends. Takes effect at the next page written after a settle.
+  void setPageJobs(int jobs) { pageJobs_ = jobs; }
+  int pageJobs() const { return pageJobs_; }
 
  protected:
   // The question box itself; answered Yes unless a host asks someone.
@@ -38,6 +48,10 @@ class Host : public render::EngineHost {
   virtual void whileSlowingDown() {}
   // A page file could not be written (the engine only beeps).
   virtual void pageFileNotWritten(const std::string& /*path*/, const std::string& /*why*/) {}
+
+ private:
+  int pageJobs_ = 0;
+  std::unique_ptr<PageWriter> pageWriter_;  // made at the first page, kept between playbacks
 };
 
 }  // namespace tapestra::session

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "cli/cli_runner.h"
 #include "platform/bmp.h"
@@ -130,3 +132,90 @@ TEST_F(PlayCommand, AllBytesPlaysTheMetadataRecordToo) {
   EXPECT_EQ(bytes(withRecord), bytes(artOnly));
   EXPECT_NE(bytes(all), bytes(artOnly));
 }
+
+namespace {
+
+// Twelve pages of coloured text, a mode sequence (its box) on the fifth and a truncated
+// sequence nowhere: every page differs, so a page written under another's name shows.
+std::string manyPages() {
+  std::string art;
+  for (int row = 0; row < 12 * 25 + 3; ++row) {
+    art += "\x1b[" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + (row / 7) % 8) + "m";
+    art += "row " + std::to_string(row);
+    art.append(std::size_t(row % 60), char('A' + row % 26));
+    if (row == 4 * 25 + 10) art += "\x1b[?7h";
+    art += "\r\n";
+  }
+  return art;
+}
+
+class PlaySaveJobs : public PlayCommand {
+ protected:
+  // Plays the pages into a folder of their own with the given jobs; gives every file's bytes.
+  std::map<std::string, std::string> pages(const std::string& name, const std::string& args,
+                                           CliResult& r) {
+    const fs::path folder = dir_ / name;
+    fs::create_directories(folder);
+    for (const std::string& d : folders) fs::create_directories(folder / d);
+    r = play(art_.string() + " --font tiny --play-save " + (folder / "pg").string() + " " + args);
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.is_regular_file()) files[e.path().filename().string()] = tapestra::testing::slurp(e);
+    return files;
+  }
+  void SetUp() override {
+    PlayCommand::SetUp();
+    art_ = dir_ / "pages.ans";
+    std::ofstream(art_, std::ios::binary) << manyPages();
+  }
+  std::vector<std::string> folders;  // page names made folders, so that they cannot be written
+  fs::path art_;
+};
+
+TEST_F(PlaySaveJobs, ManyWorkersWriteTheSameFilesAsOne) {
+  CliResult one, eight;
+  const auto single = pages("one", "--jobs 1", one);
+  const auto parallel = pages("eight", "--jobs 8", eight);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(single.size(), 13u);
+  EXPECT_TRUE(single.count("pg013.gif"));
+  EXPECT_TRUE(single == parallel) << "page files differ between --jobs 1 and --jobs 8";
+  EXPECT_EQ(eight.out, one.out);
+  EXPECT_EQ(eight.err, one.err);
+}
+
+TEST_F(PlaySaveJobs, FailedPagesAreToldInPageOrderBeforeWhatFollows) {
+  folders = {"pg003.gif", "pg004.gif", "pg009.gif"};
+  for (const std::string extra : {"", " --stop-at-new-page"}) {
+    CliResult one, many;
+    const std::string tag = extra.empty() ? "" : "_stop";
+    const auto single = pages("one" + tag, "--jobs 1" + extra, one);
+    const auto parallel = pages("many" + tag, "--jobs 6" + extra, many);
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(single.size(), 10u);
+    EXPECT_TRUE(single == parallel) << extra;
+    EXPECT_EQ(many.out, one.out);
+    // The folders' names differ; the lines and their order do not.
+    std::string expected = one.err;
+    const std::string from = "/one" + tag + "/", to = "/many" + tag + "/";
+    for (std::size_t at; (at = expected.find(from)) != std::string::npos;)
+      expected.replace(at, from.size(), to);
+    EXPECT_EQ(many.err, expected);
+  }
+  // What the single thread says, as the window beeps: the page, then its beep, then the box of
+  // the fifth page; the next page goes on with the next number.
+  CliResult r;
+  pages("check", "--jobs 4", r);
+  const std::string folder = (dir_ / "check").string();
+  const auto line = [&](const std::string& page) {
+    return "tapestra-cli: page file " + folder + "/" + page + " not written: ";
+  };
+  const std::size_t p3 = r.err.find(line("pg003.gif")), p4 = r.err.find(line("pg004.gif"));
+  const std::size_t box = r.err.find("Change Screen mode not possible");
+  const std::size_t p9 = r.err.find(line("pg009.gif"));
+  ASSERT_NE(p9, std::string::npos) << r.err;
+  EXPECT_TRUE(p3 < p4 && p4 < box && box < p9) << r.err;
+  EXPECT_EQ(r.err.find("beep\n", p3), r.err.find('\n', p3) + 1) << r.err;
+}
+
+}  // namespace

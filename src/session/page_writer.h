@@ -1,0 +1,90 @@
+#pragma once
+// Writes the pages of a playback while the playback goes on. A page handed over is copied into a
+// buffer of a small pool and returned at once; workers convert, encode and write it; the files
+// are put in place in page order, and the failures are reported in page order too, on the
+// thread that hands the pages over (inside write() and drain(), never from a worker). At most a
+// few pages per worker are held at a time, so memory stays bounded however long the file is:
+// write() waits when they are all in use.
+//
+// With one job nothing runs in the background: write() does the whole page and reports it
+// before returning, as a single thread would. The batch and the recorder use the same writer
+// with jobs of their own.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace tapestra::session {
+
+class PageWriter {
+ public:
+  // What is left of a page once a worker has done its part: run in page order, it puts the
+  // result in place. It must not refer to the page, whose buffer is reused.
+  using Commit = std::function<void()>;
+  // The work of one page, any number of them at a time on the workers; returns the part that
+  // runs in page order (or nothing). Either part throws to fail the page.
+  using Job = std::function<Commit(const Bitmap& page, const std::string& path)>;
+  // A failed page, with the reason (the exception's text).
+  using Report = std::function<void(const std::string& path, const std::string& why)>;
+
+  // The page files' job: the page as a GIF at `path`, written to a temporary file by the worker
+  // and renamed into place in page order (gif::savePictureAsGif in its two halves).
+  static Commit gifPageFile(const Bitmap& page, const std::string& path);
+  // The number of jobs when none is asked for: one per core this process may use, at most 4.
+  static int defaultJobs();
+
+  // `jobs` workers (below 1: defaultJobs()).
+  PageWriter(int jobs, Report report, Job job = gifPageFile);
+  // Finishes every page handed over, reporting nothing more (call drain() first for reports).
+  ~PageWriter();
+  PageWriter(const PageWriter&) = delete;
+  PageWriter& operator=(const PageWriter&) = delete;
+
+  int jobs() const { return jobs_; }
+  // Hands the page over; first reports the pages that failed meanwhile. Waits while the pages
+  // held are at their limit.
+  void write(const Bitmap& page, const std::string& path);
+  // Waits until every page handed over is in place, then reports the failures not yet reported.
+  void drain();
+
+ private:
+  struct Task {
+    std::uint64_t number;
+    Bitmap page;
+    std::string path;
+  };
+  struct Failure {
+    std::string path, why;
+  };
+
+  void work();
+  void reportFailures();
+  static std::optional<std::string> runGuarded(const std::function<void()>& f);
+
+  const int jobs_;
+  const std::size_t limit_;  // pages held at a time: queued, being encoded or waiting their turn
+  Report report_;
+  Job job_;
+
+  std::mutex mutex_;
+  std::condition_variable taskReady_;  // workers wait for a task
+  std::condition_variable turnTaken_;  // a page was put in place: the next may go, space is free
+  std::deque<Task> tasks_;
+  std::vector<Bitmap> pool_;      // buffers of finished tasks, reused for the next pages
+  std::deque<Failure> failed_;    // in page order, not yet reported
+  std::uint64_t nextNumber_ = 0;  // of the next page handed over
+  std::uint64_t nextCommit_ = 0;  // of the page whose turn it is to be put in place
+  std::size_t held_ = 0;
+  bool stopping_ = false;
+  std::vector<std::jthread> workers_;
+};
+
+}  // namespace tapestra::session
