@@ -44,40 +44,66 @@ Rect changedRect(const Bitmap& now, const Bitmap& before) {
   return Rect{left, top, right, bottom};
 }
 
-// Colour to index through a small open-addressed table; the last colour looked up is kept,
-// since pictures of cells come in runs.
+}  // namespace
+
+// Colour to index through a table of home slots: when no two colours of the table share a
+// slot (the usual case for a few dozen colours), a row is looked up without a branch per pixel.
 class ColorIndex {
  public:
   void assign(const std::vector<Color>& colors) {
-    keys_.assign(kSlots, 0);
-    values_.assign(kSlots, -1);
-    for (std::size_t i = 0; i < colors.size(); ++i) insert(colors[i], int(i));
-    last_ = ~Color(0);
+    keys_.assign(kSlots, kNoColor);
+    values_.assign(kSlots, 0);
+    colors_ = colors;
+    direct_ = true;
+    for (std::size_t i = 0; i < colors.size(); ++i) {
+      const std::size_t s = slot(colors[i]);
+      if (keys_[s] != kNoColor && keys_[s] != colors[i]) direct_ = false;
+      keys_[s] = colors[i];
+      values_[s] = std::uint8_t(i);
+    }
   }
   // -1 for a colour not in the table.
-  int find(Color c) {
-    if (c == last_) return lastIndex_;
-    std::size_t s = slot(c);
-    while (values_[s] >= 0 && keys_[s] != c) s = (s + 1) & (kSlots - 1);
-    last_ = c;
-    lastIndex_ = values_[s];
-    return lastIndex_;
+  int find(Color c) const {
+    const std::size_t s = slot(c);
+    if (keys_[s] == c) return values_[s];
+    if (direct_) return -1;
+    const auto it = std::find(colors_.begin(), colors_.end(), c);
+    return it == colors_.end() ? -1 : int(it - colors_.begin());
+  }
+  // The indices of n colours; false when one is not in the table.
+  bool row(const Color* from, std::size_t n, std::uint8_t* to) const {
+    if (!direct_) {
+      for (std::size_t x = 0; x < n; ++x) {
+        const int v = find(from[x]);
+        if (v < 0) return false;
+        to[x] = std::uint8_t(v);
+      }
+      return true;
+    }
+    // Local pointers: the stores of bytes could otherwise alias the tables' own pointers.
+    const Color* keys = keys_.data();
+    const std::uint8_t* values = values_.data();
+    Color miss = 0;
+    for (std::size_t x = 0; x < n; ++x) {
+      const std::size_t s = slot(from[x]);
+      to[x] = values[s];
+      miss |= keys[s] ^ from[x];
+    }
+    return miss == 0;
   }
 
  private:
-  static constexpr std::size_t kSlots = 1024;  // at most 257 entries: never full
-  static std::size_t slot(Color c) { return (c * 0x9E3779B1u) >> 22; }
-  void insert(Color c, int index) {
-    std::size_t s = slot(c);
-    while (values_[s] >= 0 && keys_[s] != c) s = (s + 1) & (kSlots - 1);
-    keys_[s] = c;
-    values_[s] = index;
-  }
+  static constexpr std::size_t kSlots = 4096;
+  // Pixels carry no top byte, so this matches none.
+  static constexpr Color kNoColor = 0xFF000000u;
+  static std::size_t slot(Color c) { return (c * 0x9E3779B1u) >> 20; }
   std::vector<Color> keys_;
-  std::vector<int> values_;
-  Color last_ = ~Color(0);
-  int lastIndex_ = -1;
+  std::vector<std::uint8_t> values_;
+  std::vector<Color> colors_;
+  bool direct_ = true;
 };
+
+namespace {
 
 // A picture of exactly `size`: the part of `picture` that fits, black around it. The display
 // changes size when a message box returns the cell to the probe's; the screen does not.
@@ -212,6 +238,59 @@ void Recorder::writeDelay(int delay) {
   writer_->writeFrame(f);
 }
 
+namespace {
+
+// `to` is `from` with the pixels that equal the ones `before` made `clear`.
+void markUnchanged(const Color* __restrict now, const Color* __restrict before,
+                   const std::uint8_t* __restrict from, std::uint8_t* __restrict to, std::size_t n,
+                   std::uint8_t clear) {
+  for (std::size_t x = 0; x < n; ++x) to[x] = now[x] == before[x] ? clear : from[x];
+}
+
+// Changes between neighbours in coding order, the row before included.
+std::size_t countRuns(const std::uint8_t* p, std::size_t n, int& last) {
+  if (n == 0) return 0;
+  std::size_t runs = p[0] != last;
+  for (std::size_t x = 1; x < n; ++x) runs += p[x] != p[x - 1];
+  last = p[n - 1];
+  return runs;
+}
+
+}  // namespace
+
+bool Recorder::indexRect(const Bitmap& picture, Rect r, const ColorIndex& lookup) {
+  const std::size_t w = std::size_t(r.right - r.left);
+  std::uint8_t* o = opaque_.data();
+  for (int y = r.top; y < r.bottom; ++y, o += w)
+    if (!lookup.row(picture.deviceRow(y) + r.left, w, o)) return false;
+  return true;
+}
+
+bool Recorder::clearerCoding(const Bitmap& picture, const Bitmap& before, Rect r,
+                             std::uint8_t clear) {
+  // Every fourth row tells well enough; the coding is then made in full only when chosen.
+  const std::size_t w = std::size_t(r.right - r.left);
+  clear_.resize(w);
+  std::size_t runsOpaque = 0, runsClear = 0;
+  for (int y = r.top; y < r.bottom; y += 4) {
+    const std::uint8_t* o = opaque_.data() + std::size_t(y - r.top) * w;
+    markUnchanged(picture.deviceRow(y) + r.left, before.deviceRow(y) + r.left, o, clear_.data(), w,
+                  clear);
+    int last = -1;
+    runsOpaque += countRuns(o, w, last);
+    last = -1;
+    runsClear += countRuns(clear_.data(), w, last);
+  }
+  if (runsClear >= runsOpaque) return false;
+  clear_.resize(opaque_.size());
+  for (int y = r.top; y < r.bottom; ++y) {
+    const std::size_t at = std::size_t(y - r.top) * w;
+    markUnchanged(picture.deviceRow(y) + r.left, before.deviceRow(y) + r.left, opaque_.data() + at,
+                  clear_.data() + at, w, clear);
+  }
+  return true;
+}
+
 void Recorder::writeFrame(const Bitmap& picture, const Bitmap* before, int delay) {
   Rect r{0, 0, picture.width(), picture.height()};
   if (before) {
@@ -221,21 +300,15 @@ void Recorder::writeFrame(const Bitmap& picture, const Bitmap* before, int delay
   const int w = r.right - r.left, h = r.bottom - r.top;
   const std::size_t n = std::size_t(w) * std::size_t(h);
 
+  opaque_.resize(n);
   // The global table when every colour is in it, else the frame's own of the colours it uses.
   local_.clear();
   ColorIndex lookup;
   lookup.assign(palette_);
   int clearIndex = int(palette_.size()) - 1;
   bool global = true;
-  for (int y = r.top; y < r.bottom && global; ++y) {
-    const Color* row = picture.deviceRow(y);
-    for (int x = r.left; x < r.right; ++x)
-      if (lookup.find(row[x]) < 0) {
-        global = false;
-        break;
-      }
-  }
-  if (!global) {
+  if (!indexRect(picture, r, lookup)) {
+    global = false;
     lookup.assign({});
     for (int y = r.top; y < r.bottom; ++y) {
       const Color* row = picture.deviceRow(y);
@@ -253,32 +326,11 @@ void Recorder::writeFrame(const Bitmap& picture, const Bitmap* before, int delay
       local_.push_back(spare);
       clearIndex = int(local_.size()) - 1;
     }
+    indexRect(picture, r, lookup);
   }
-
-  // Both codings of the rectangle; the one with fewer runs of equal indices codes smaller.
-  opaque_.resize(n);
-  clear_.resize(before && clearIndex >= 0 ? n : 0);
-  std::size_t runsOpaque = 0, runsClear = 0;
-  int lastOpaque = -1, lastClear = -1;
-  std::uint8_t* o = opaque_.data();
-  std::uint8_t* c = clear_.data();
-  for (int y = r.top; y < r.bottom; ++y) {
-    const Color* row = picture.deviceRow(y);
-    const Color* old = clear_.empty() ? nullptr : before->deviceRow(y);
-    for (int x = r.left; x < r.right; ++x) {
-      const int v = lookup.find(row[x]);
-      *o++ = std::uint8_t(v);
-      runsOpaque += v != lastOpaque;
-      lastOpaque = v;
-      if (old) {
-        const int t = row[x] == old[x] ? clearIndex : v;
-        *c++ = std::uint8_t(t);
-        runsClear += t != lastClear;
-        lastClear = t;
-      }
-    }
-  }
-  const bool transparent = !clear_.empty() && runsClear < runsOpaque;
+  // The coding with fewer runs of equal indices codes smaller.
+  const bool transparent =
+      before && clearIndex >= 0 && clearerCoding(picture, *before, r, std::uint8_t(clearIndex));
 
   gif::GifFrame f;
   f.left = r.left;

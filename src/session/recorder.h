@@ -32,6 +32,7 @@
 namespace tapestra::session {
 
 class Session;
+class ColorIndex;
 
 struct RecordOptions {
   int baud = 14400;          // 300..115200; baud / 10 bytes per second
@@ -76,6 +77,11 @@ class Recorder : public render::ByteObserver {
   void writePending();
   void writeFrame(const Bitmap& picture, const Bitmap* before, int delay);
   void writeDelay(int delay);
+  // The indices of rectangle `r` into opaque_; false when a colour is not in the table.
+  bool indexRect(const Bitmap& picture, Rect r, const ColorIndex& lookup);
+  // Whether the coding with the unchanged pixels transparent is the smaller one; if so, it is
+  // made in clear_.
+  bool clearerCoding(const Bitmap& picture, const Bitmap& before, Rect r, std::uint8_t clear);
   void frameWritten(std::int64_t delay);
 
   render::Engine& engine_;
