@@ -12,5 +12,6 @@ void addPrintCommand(CLI::App& app, int& status);    // print FILE.ans --pdf OUT
 void addGifInfoCommand(CLI::App& app, int& status);  // gif-info FILE.gif
 void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bmp [--size WxH]
 void addInfoCommand(CLI::App& app, int& status);     // info FILE [--json]
+void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gif [options]
 
 }  // namespace tapestra::cli

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   addGifDrawCommand(app, status);
   addPrintCommand(app, status);
   addInfoCommand(app, status);
+  addRecordCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

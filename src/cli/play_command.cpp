@@ -1,5 +1,6 @@
-// tapestra-cli play FILE [--bmp OUT.bmp] [--save OUT.gif] [--play-save BASE] [--font NAME|PATH]
-//                        [--cell WxH] [--slowdown N] [--stop-at-new-page] [--jobs N]
+// tapestra-cli play FILE [--bmp OUT.bmp] [--display-bmp OUT.bmp] [--save OUT.gif]
+//                        [--play-save BASE] [--font NAME|PATH] [--cell WxH] [--slowdown N]
+//                        [--stop-at-new-page] [--all-bytes] [--jobs N]
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "platform/bmp.h"
+#include "session/display_picture.h"
 #include "session/headless_host.h"
 #include "session/session.h"
 
@@ -20,6 +22,7 @@ namespace {
 struct PlayOptions {
   std::string file;
   std::string bmp;
+  std::string displayBmp;
   std::string save;
   SessionArgs session;
   std::optional<std::string> slowDown;
@@ -62,6 +65,14 @@ int runPlay(const PlayOptions& o) {
       status = 1;
     }
   }
+  if (!o.displayBmp.empty()) {
+    try {
+      writeBmpFile(session::displayPicture(session.engine()), o.displayBmp, 24);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", o.displayBmp.c_str(), e.what());
+      status = 1;
+    }
+  }
   if (!o.save.empty()) {
     // Save's naming; an existing file is overwritten, as the headless host answers Yes.
     const auto name = session.saveTarget(o.save);
@@ -85,6 +96,10 @@ void addPlayCommand(CLI::App& app, int& status) {
       "statistics on stdout and every message box on stderr");
   play->add_option("FILE", o->file, "the ANSI file")->required();
   play->add_option("--bmp", o->bmp, "write the final page picture as a 24-bit BMP")
+      ->type_name("OUT.bmp");
+  play->add_option("--display-bmp", o->displayBmp,
+                   "write the display area as the window shows it at the end (the view with the "
+                   "page image over it), as a 24-bit BMP")
       ->type_name("OUT.bmp");
   play->add_option("--save", o->save, "write the page picture as one GIF, as Save does")
       ->type_name("OUT.gif");

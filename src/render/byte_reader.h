@@ -10,13 +10,24 @@
 
 namespace tapestra::render {
 
+// Told of every byte of a playback just before the engine takes it, with the number of bytes
+// taken before it: the picture then shows every complete character and sequence before that
+// byte, and nothing of a sequence still being read.
+class ByteObserver {
+ public:
+  virtual ~ByteObserver() = default;
+  virtual void beforeByte(std::int64_t index) = 0;
+};
+
 class ByteReader {
  public:
-  explicit ByteReader(Stream& stream, std::size_t bufferSize = 64 * 1024)
-      : stream_(stream), buffer_(bufferSize) {}
+  explicit ByteReader(Stream& stream, std::size_t bufferSize = 64 * 1024,
+                      ByteObserver* observer = nullptr)
+      : stream_(stream), buffer_(bufferSize), observer_(observer) {}
   // The next byte, or -1 at the end of the stream.
   int next() {
     if (pos_ == end_ && !refill()) return -1;
+    if (observer_) observer_->beforeByte(taken_++);
     return buffer_[pos_++];
   }
 
@@ -30,6 +41,8 @@ class ByteReader {
   std::vector<std::uint8_t> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  ByteObserver* observer_;
+  std::int64_t taken_ = 0;
 };
 
 }  // namespace tapestra::render

@@ -297,7 +297,7 @@ void Engine::runPlayback(Stream* input) {
 
 void Engine::play(Stream& input) {
   host_.setLabel(Label::Label8, kModePlay);
-  ByteReader reader(input);
+  ByteReader reader(input, 64 * 1024, byteObserver_);
   reader_ = &reader;
   struct Done {
     ByteReader*& r;

@@ -107,6 +107,7 @@ class PageCanvas;
 class PageView;
 class CellCache;
 class ByteReader;
+class ByteObserver;
 
 class Engine {
  public:
@@ -126,6 +127,9 @@ class Engine {
   // Both end the playback where the art ends when the file ends with a metadata record (see
   // sauce_record.h); with `all` set they play every byte, the record's as well.
   void setPlayAllBytes(bool all) { playAllBytes_ = all; }
+  // Whoever must know when each byte is taken (the recorder times its frames by it); none by
+  // default. It is told inside Convert, also from within escape sequences.
+  void setByteObserver(ByteObserver* observer) { byteObserver_ = observer; }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
@@ -231,6 +235,7 @@ class Engine {
   bool playing_ = false;
   bool failed_ = false;
   bool playAllBytes_ = false;
+  ByteObserver* byteObserver_ = nullptr;
   Bitmap scratchProbe_;
 
   // The slow-down field's value, converted when its text changes rather than for every byte.

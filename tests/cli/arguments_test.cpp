@@ -15,7 +15,7 @@ using tapestra::testing::CliResult;
 class Arguments : public tapestra::testing::CliTest {};
 
 TEST_F(Arguments, EverySubcommandHasHelp) {
-  for (const std::string command : {"play", "print", "gif-info", "gif-draw"}) {
+  for (const std::string command : {"play", "print", "gif-info", "gif-draw", "record"}) {
     const CliResult r = run(command + " --help");
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_NE(r.out.find("Usage: tapestra-cli " + command), std::string::npos) << r.out;
@@ -23,7 +23,7 @@ TEST_F(Arguments, EverySubcommandHasHelp) {
   }
   const CliResult r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* command : {"play", "print", "gif-info", "gif-draw"})
+  for (const char* command : {"play", "print", "gif-info", "gif-draw", "record"})
     EXPECT_NE(r.out.find(command), std::string::npos) << command;
 }
 
@@ -45,6 +45,19 @@ TEST_F(Arguments, BadValuesAreNamedWithStatus2) {
       {"print --pdf o.pdf", "no input file"},
       {"gif-draw a.gif", "OUT"},
       {"gif-draw a.gif o.bmp --size 0x5", "--size"},
+      {"record " + ans, "--out"},
+      {"record " + ans + " --out o.gif --baud 299", "--baud"},
+      {"record " + ans + " --out o.gif --baud 115201", "--baud"},
+      {"record " + ans + " --out o.gif --baud fast", "--baud"},
+      {"record " + ans + " --out o.gif --fps 0", "--fps"},
+      {"record " + ans + " --out o.gif --fps 51", "--fps"},
+      {"record " + ans + " --out o.gif --hold -1", "--hold"},
+      {"record " + ans + " --out o.gif --hold 1.234",
+       "--hold: wants seconds 0..600 with at most two decimals, not \"1.234\""},
+      {"record " + ans + " --out o.gif --hold 601", "--hold"},
+      {"record " + ans + " --out o.gif --hold nan", "--hold"},
+      {"record " + ans + " --out o.gif --loop 65536", "--loop"},
+      {"record " + ans + " --out o.gif --cell 0x1", "--cell"},
   };
   for (const auto& c : cases) {
     const CliResult r = run(c.args);

@@ -1,0 +1,158 @@
+// tapestra-cli record FILE --out OUT.gif [--baud N] [--fps N] [--hold S] [--loop N]
+//                          [--font NAME|PATH] [--cell WxH] [--all-bytes]
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/session_args.h"
+#include "session/headless_host.h"
+#include "session/recorder.h"
+#include "session/session.h"
+
+namespace tapestra::cli {
+
+namespace {
+
+struct RecordArgs {
+  std::string file;
+  std::string out;
+  int baud = 14400;
+  int fps = 25;
+  std::string hold = "3";
+  int loop = 0;
+  SessionArgs session;
+};
+
+// Seconds as decimal digits with at most two after the point, 0..600: hundredths, or nothing.
+std::optional<int> parseHold(const std::string& text) {
+  const auto point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string frac = point == std::string::npos ? "" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) {
+    return t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (whole.empty() || whole.size() > 3 || !digits(whole) || frac.size() > 2 || !digits(frac) ||
+      (point != std::string::npos && frac.empty()))
+    return std::nullopt;
+  const int hundredths =
+      std::stoi(whole) * 100 + (frac.empty() ? 0 : std::stoi(frac) * (frac.size() == 1 ? 10 : 1));
+  if (hundredths > 60000) return std::nullopt;
+  return hundredths;
+}
+
+// Where the recording has got to, on one line rewritten in place.
+class ProgressLine {
+ public:
+  ProgressLine() : on_(::isatty(STDERR_FILENO) == 1), start_(clock::now()) {}
+  void update(const session::RecordProgress& p, bool last = false) {
+    if (!on_) return;
+    const auto now = clock::now();
+    if (!last && now - shown_ < std::chrono::milliseconds(200)) return;
+    shown_ = now;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    std::fprintf(stderr, "\rrecord: %lld bytes played, %lld frames, %.1f s",
+                 static_cast<long long>(p.bytesPlayed), static_cast<long long>(p.framesWritten),
+                 elapsed);
+    if (last) std::fputc('\n', stderr);
+    std::fflush(stderr);
+    dirty_ = !last;
+  }
+  // Before any other line goes to stderr.
+  void breakLine() {
+    if (dirty_) std::fputc('\n', stderr);
+    dirty_ = false;
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+  bool on_;
+  bool dirty_ = false;
+  clock::time_point start_;
+  clock::time_point shown_{};
+};
+
+// The headless host, with the progress line out of the way of the boxes' lines.
+class RecordHost : public session::HeadlessHost {
+ public:
+  explicit RecordHost(ProgressLine& line) : line_(line) {}
+
+ protected:
+  void messageBox(const std::string& text) override {
+    line_.breakLine();
+    HeadlessHost::messageBox(text);
+  }
+
+ private:
+  ProgressLine& line_;
+};
+
+int runRecord(const RecordArgs& a) {
+  const auto painter = fontPainter(a.session.font, " record");
+  if (!painter) return 2;
+  session::RecordOptions options;
+  options.baud = a.baud;
+  options.fps = a.fps;
+  options.holdHundredths = *parseHold(a.hold);
+  options.loop = a.loop;
+
+  ProgressLine line;
+  RecordHost host(line);
+  session::Session session(host, painter);
+  session.engine().setPlayAllBytes(a.session.allBytes);
+  try {
+    session.open(a.file, a.session.cellSize());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tapestra-cli record: %s\n", e.what());
+  }
+  if (!session.checkFileToPlay()) return 1;
+  try {
+    const auto done = session::recordFile(
+        session, a.out, options, [&line](const session::RecordProgress& p) { line.update(p); });
+    line.update(done, true);
+  } catch (const std::exception& e) {
+    line.breakLine();
+    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", a.out.c_str(), e.what());
+    return 1;
+  }
+  return session.lastPlaybackFailed() ? 1 : 0;
+}
+
+}  // namespace
+
+void addRecordCommand(CLI::App& app, int& status) {
+  auto a = std::make_shared<RecordArgs>();
+  CLI::App* record = app.add_subcommand(
+      "record",
+      "Records the playback of FILE as an animated GIF, timed as the bytes arrive at a modem "
+      "rate; the message boxes go to stderr as for play");
+  record->add_option("FILE", a->file, "the ANSI file")->required();
+  record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
+  record->add_option("--baud", a->baud, "the line's rate, 300..115200 (N / 10 bytes per second)")
+      ->check(CLI::Range(300, 115200))
+      ->capture_default_str();
+  record->add_option("--fps", a->fps, "frames per second, 1..50")
+      ->check(CLI::Range(1, 50))
+      ->capture_default_str();
+  record
+      ->add_option("--hold", a->hold, "seconds the last frame stays, 0..600, at most two decimals")
+      ->check([](const std::string& t) -> std::string {
+        return parseHold(t) ? ""
+                            : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
+      })
+      ->type_name("S")
+      ->capture_default_str();
+  record->add_option("--loop", a->loop, "times the animation plays, 0 = forever, up to 65535")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  addSessionOptions(*record, a->session);
+  record->callback([a, &status] { status = runRecord(*a); });
+}
+
+}  // namespace tapestra::cli
