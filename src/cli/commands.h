@@ -11,5 +11,6 @@ void addPlayCommand(CLI::App& app, int& status);     // play FILE [options]
 void addPrintCommand(CLI::App& app, int& status);    // print FILE.ans --pdf OUT.pdf [options]
 void addGifInfoCommand(CLI::App& app, int& status);  // gif-info FILE.gif
 void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bmp [--size WxH]
+void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
 
 }  // namespace tapestra::cli

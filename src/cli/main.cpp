@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
   addGifInfoCommand(app, status);
   addGifDrawCommand(app, status);
   addPrintCommand(app, status);
+  addBatchCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

@@ -29,7 +29,7 @@ class Host : public render::EngineHost {
   std::chrono::nanoseconds slowDownUnit = kSlowDownUnit;
 
   // Writes the page as a GIF file, atomically; on failure reports it and throws on.
-  void writePageFile(const Bitmap& page, const std::string& path) final;
+  void writePageFile(const Bitmap& page, const std::string& path) override;
 
  protected:
   // The question box itself; answered Yes unless a host asks someone.
