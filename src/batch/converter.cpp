@@ -188,10 +188,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     auto& engine = session.engine();
     r.pages = std::max(0, int(engine.state().PageCount) - host.notWritten);
     if (options_.mode != Options::Mode::Pages) r.pages = engine.state().PageCount;
-    // A failed playback still gives its picture when it drew anything (a truncated file).
-    const bool picture = engine.hasPagePicture() && !engine.pagePicture().empty() &&
-                         (!failed || engine.state().CharCount > 0 || engine.state().PageCount > 0);
-    if (options_.mode == Options::Mode::Picture && picture && !stop.load()) {
+    if (options_.mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
       const std::string path = base.string() + ending();
       if (options_.format == Options::Format::Png) {
         writePngFile(engine.pagePicture(), path);
@@ -223,6 +220,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     host.written.clear();
     r.status = Result::Status::Stopped;
     r.message = "stopped";
+    r.pages = 0;
   }
   for (const std::string& p : host.written)
     r.outputs.push_back(fs::path(p).lexically_relative(options_.outDir).generic_string());

@@ -51,6 +51,12 @@ PackMember::Type entryType(archive_entry* e) {
   }
 }
 
+std::string damaged(const PackListing& listing, const std::string& why) {
+  return (listing.members.empty() ? "not readable as a pack: "
+                                  : "pack not readable past this point: ") +
+         why;
+}
+
 }  // namespace
 
 PackListing listPack(const std::string& path) {
@@ -62,7 +68,7 @@ PackListing listPack(const std::string& path) {
       const int r = archive_read_next_header(a.get(), &e);
       if (r == ARCHIVE_EOF) break;
       if (r < ARCHIVE_WARN) {
-        listing.error = reason(a.get(), "damaged pack");
+        listing.error = damaged(listing, reason(a.get(), "damaged"));
         break;
       }
       PackMember m;
@@ -72,12 +78,12 @@ PackListing listPack(const std::string& path) {
       m.type = entryType(e);
       listing.members.push_back(std::move(m));
       if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) {
-        listing.error = reason(a.get(), "damaged pack");
+        listing.error = damaged(listing, reason(a.get(), "damaged"));
         break;
       }
     }
   } catch (const PackError& err) {
-    listing.error = err.what();
+    listing.error = std::string("not readable as a pack: ") + err.what();
   }
   return listing;
 }
