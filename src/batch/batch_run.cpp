@@ -4,7 +4,7 @@
 #include <mutex>
 #include <numeric>
 
-#include "batch/worker_pool.h"
+#include <thread>
 
 namespace tapestra::batch {
 
@@ -16,21 +16,42 @@ std::vector<std::optional<Result>> runBatch(
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return items[a].bytes > items[b].bytes; });
-  workers =
-      std::max(1u, std::min<unsigned>(workers, unsigned(std::max<std::size_t>(items.size(), 1))));
+  // More workers than files still help: they encode the pages of the files being played.
+  workers = std::max(1u, workers);
+  PageJobs pages(2 * std::size_t(workers));
   std::vector<std::unique_ptr<Converter>> converters;
   for (unsigned w = 0; w < workers; ++w)
-    converters.push_back(std::make_unique<Converter>(options, painter, w));
+    converters.push_back(std::make_unique<Converter>(options, painter, w, &pages));
 
   std::vector<std::optional<Result>> results(items.size());
   std::mutex m;
-  runInParallel(items.size(), workers, stop, [&](unsigned worker, std::size_t job) {
-    const std::size_t i = order[job];
-    Result r = converters[worker]->convert(items[i], stop);
-    std::lock_guard lock(m);
-    results[i] = std::move(r);
-    done(i, *results[i]);
-  });
+  std::atomic<std::size_t> next{0};
+  std::atomic<unsigned> playing{workers};
+  auto work = [&](unsigned worker) {
+    for (;;) {
+      while (pages.runOne()) {
+      }
+      const std::size_t job = stop.load() ? items.size() : next.fetch_add(1);
+      if (job >= items.size()) break;
+      const std::size_t i = order[job];
+      Result r = converters[worker]->convert(items[i], stop);
+      std::lock_guard lock(m);
+      results[i] = std::move(r);
+      done(i, *results[i]);
+    }
+    // No file left to start: encode the pages of the files still playing.
+    --playing;
+    while (playing.load() > 0) {
+      if (!pages.runOne()) pages.waitBriefly();
+    }
+    while (pages.runOne()) {
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+    work(0);
+  }
   return results;
 }
 

@@ -1,10 +1,13 @@
 #include "batch/converter.h"
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
 #include "batch/pack_reader.h"
+#include "gif/save_picture.h"
 #include "platform/png_file.h"
 #include "platform/stream.h"
 #include "render/sauce_json.h"
@@ -22,49 +25,90 @@ struct Stopped : std::runtime_error {
   Stopped() : std::runtime_error("stopped") {}
 };
 
+// The page files of one conversion, written by whichever worker takes them.
+struct PageFiles {
+  std::mutex m;
+  std::condition_variable cv;
+  int pending = 0;
+  std::vector<std::string> written;
+  int notWritten = 0;
+  std::string notWrittenWhy;
+
+  void finished(const std::string& path, const char* error) {
+    std::lock_guard lock(m);
+    if (error) {
+      if (notWritten++ == 0) notWrittenWhy = path + ": " + error;
+    } else {
+      written.push_back(path);
+    }
+    --pending;
+    cv.notify_all();
+  }
+  // Helps with queued pages (this file's or others') until every page of this file is done.
+  void waitForAll(PageJobs* jobs) {
+    for (;;) {
+      {
+        std::unique_lock lock(m);
+        if (pending == 0) return;
+      }
+      if (!jobs || !jobs->runOne()) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return pending == 0; });
+      }
+    }
+  }
+};
+
 // The headless host of one conversion: boxes are kept as the file's messages instead of being
-// printed, page files are counted and may be PNG, and a stop request ends the playback.
+// printed, page files may be PNG and are handed to the shared queue, and a stop request ends the
+// playback.
 class BatchHost : public session::HeadlessHost {
  public:
-  BatchHost(const Options& o, const std::atomic<bool>& stop)
-      : HeadlessHost({.playSave = o.mode == Options::Mode::Pages}), options_(o), stop_(stop) {}
+  BatchHost(const Options& o, const std::atomic<bool>& stop, PageJobs* jobs)
+      : HeadlessHost({.playSave = o.mode == Options::Mode::Pages}),
+        options_(o),
+        stop_(stop),
+        jobs_(jobs) {}
 
   void beep() override {}
   void refreshPageImage() override {
     if (stop_.load()) throw Stopped();
   }
-  void writePageFile(const Bitmap& page, const std::string& path) override {
+  void writePageFile(const Bitmap& page, const std::string& gifPath) override {
     if (stop_.load()) throw Stopped();
-    if (options_.format == Options::Format::Png) {
-      const std::string png = path.substr(0, path.size() - 4) + ".png";
-      try {
-        writePngFile(page, png);
-      } catch (const std::exception& e) {
-        pageFileNotWritten(png, e.what());
-        throw;
-      }
-      written.push_back(png);
-    } else {
-      Host::writePageFile(page, path);
-      written.push_back(path);
+    const bool png = options_.format == Options::Format::Png;
+    std::string path = png ? gifPath.substr(0, gifPath.size() - 4) + ".png" : gifPath;
+    {
+      std::lock_guard lock(files.m);
+      ++files.pending;
     }
+    auto job = [this, picture = page, path = std::move(path), png] {
+      if (stop_.load()) return files.finished(path, "stopped");
+      try {
+        if (png) {
+          writePngFile(picture, path);
+        } else {
+          gif::savePictureAsGif(picture, path);  // as Play+Save writes it
+        }
+        files.finished(path, nullptr);
+      } catch (const std::exception& e) {
+        files.finished(path, e.what());
+      }
+    };
+    if (!jobs_ || !jobs_->offer(job)) job();
   }
 
   std::vector<std::string> messages;
-  std::vector<std::string> written;
-  int notWritten = 0;
-  std::string notWrittenWhy;
+  PageFiles files;
 
  protected:
   void messageBox(const std::string& text) override { messages.push_back(text); }
   void continueBox(const std::string& text) override { messages.push_back(text); }
-  void pageFileNotWritten(const std::string& path, const std::string& why) override {
-    if (notWritten++ == 0) notWrittenWhy = path + ": " + why;
-  }
 
  private:
   const Options& options_;
   const std::atomic<bool>& stop_;
+  PageJobs* jobs_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -96,10 +140,11 @@ const char* statusName(Result::Status s) {
 }
 
 Converter::Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter,
-                     unsigned worker)
+                     unsigned worker, PageJobs* pages)
     : options_(options),
       painter_(std::move(painter)),
-      copyPath_((options.tempDir / ("member" + std::to_string(worker))).string()) {}
+      copyPath_((options.tempDir / ("member" + std::to_string(worker))).string()),
+      pages_(pages) {}
 
 std::string Converter::ending() const {
   return options_.format == Options::Format::Png ? ".png" : ".gif";
@@ -170,7 +215,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, stop);
+  BatchHost host(options_, stop, pages_);
   std::string openError;
   try {
     if (options_.mode != Options::Mode::None) fs::create_directories(base.parent_path());
@@ -184,9 +229,10 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     }
     if (!session.checkFileToPlay()) throw std::runtime_error("file not found");
     session.play();
+    host.files.waitForAll(pages_);
     const bool failed = session.lastPlaybackFailed();
     auto& engine = session.engine();
-    r.pages = std::max(0, int(engine.state().PageCount) - host.notWritten);
+    r.pages = std::max(0, int(engine.state().PageCount) - host.files.notWritten);
     if (options_.mode != Options::Mode::Pages) r.pages = engine.state().PageCount;
     if (options_.mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
       const std::string path = base.string() + ending();
@@ -195,34 +241,37 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
       } else {
         session.writeGif(path);
       }
-      host.written.push_back(path);
+      std::lock_guard lock(host.files.m);
+      host.files.written.push_back(path);
     }
     if (failed) {
       r.status = Result::Status::Failed;
       r.message = !openError.empty()       ? openError
                   : !host.messages.empty() ? trimmed(host.messages.back())
                                            : "the playback failed";
-    } else if (host.notWritten > 0) {
+    } else if (host.files.notWritten > 0) {
       r.status = Result::Status::Failed;
-      r.message = std::to_string(host.notWritten) + " page file" +
-                  (host.notWritten == 1 ? "" : "s") + " not written, " + host.notWrittenWhy;
+      r.message = std::to_string(host.files.notWritten) + " page file" +
+                  (host.files.notWritten == 1 ? "" : "s") + " not written, " +
+                  host.files.notWrittenWhy;
     }
   } catch (const std::exception& e) {
     r.status = Result::Status::Failed;
     r.message = e.what();
   }
+  host.files.waitForAll(pages_);  // the queued pages refer to this host
   if (stop.load()) {
     // A file cut short is converted again as a whole when the batch is resumed.
-    for (const std::string& p : host.written) {
+    for (const std::string& p : host.files.written) {
       std::error_code ec;
       fs::remove(p, ec);
     }
-    host.written.clear();
+    host.files.written.clear();
     r.status = Result::Status::Stopped;
     r.message = "stopped";
     r.pages = 0;
   }
-  for (const std::string& p : host.written)
+  for (const std::string& p : host.files.written)
     r.outputs.push_back(fs::path(p).lexically_relative(options_.outDir).generic_string());
   return r;
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/inputs.h"
+#include "batch/page_jobs.h"
 #include "platform/geometry.h"
 #include "platform/glyph_painter.h"
 
@@ -43,7 +44,10 @@ const char* statusName(Result::Status s);
 
 class Converter {
  public:
-  Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter, unsigned worker);
+  // Pages go through `pages` when given (shared with the other workers), else are written
+  // at once.
+  Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter, unsigned worker,
+            PageJobs* pages = nullptr);
   // Never throws; `stop` ends a playback in progress (its outputs are removed).
   Result convert(const Item& item, const std::atomic<bool>& stop);
 
@@ -55,6 +59,7 @@ class Converter {
   const Options& options_;
   std::shared_ptr<const GlyphPainter> painter_;
   std::string copyPath_;
+  PageJobs* pages_;
 };
 
 }  // namespace tapestra::batch
