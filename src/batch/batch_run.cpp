@@ -21,7 +21,8 @@ std::vector<std::optional<Result>> runBatch(
   PageJobs pages(2 * std::size_t(workers));
   std::vector<std::unique_ptr<Converter>> converters;
   for (unsigned w = 0; w < workers; ++w)
-    converters.push_back(std::make_unique<Converter>(options, painter, w, &pages));
+    converters.push_back(
+        std::make_unique<Converter>(options, painter, w, workers > 1 ? &pages : nullptr));
 
   std::vector<std::optional<Result>> results(items.size());
   std::mutex m;

@@ -1,5 +1,6 @@
 #include "batch/converter.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -271,6 +272,11 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     r.message = "stopped";
     r.pages = 0;
   }
+  // In page order, however the workers happened to finish them: 999 comes before 1000.
+  std::sort(host.files.written.begin(), host.files.written.end(),
+            [](const std::string& a, const std::string& b) {
+              return a.size() != b.size() ? a.size() < b.size() : a < b;
+            });
   for (const std::string& p : host.files.written)
     r.outputs.push_back(fs::path(p).lexically_relative(options_.outDir).generic_string());
   return r;

@@ -212,7 +212,7 @@ TEST_F(BatchCommand, PngPagesDecodeToTheGifPagesPixels) {
 TEST_F(BatchCommand, IndexHasOneLinePerFileInInputOrder) {
   const CliResult r = batch(ansiFixture("two_pages.ans") + " " + pack("good.zip") + " " +
                             ansiFixture("truncated.ans") + " " + (dir_ / "missing.ans").string() +
-                            " --index --pages -j 2 --out " + (dir_ / "out").string());
+                            " --index --pages -j 4 --out " + (dir_ / "out").string());
   EXPECT_EQ(r.status, 1);
   std::ifstream index(dir_ / "out/index.jsonl");
   std::vector<nlohmann::json> lines;
