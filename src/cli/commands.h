@@ -13,5 +13,6 @@ void addGifInfoCommand(CLI::App& app, int& status);  // gif-info FILE.gif
 void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bmp [--size WxH]
 void addInfoCommand(CLI::App& app, int& status);     // info FILE [--json]
 void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gif [options]
+void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
 
 }  // namespace tapestra::cli

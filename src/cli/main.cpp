@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   addPrintCommand(app, status);
   addInfoCommand(app, status);
   addRecordCommand(app, status);
+  addBatchCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

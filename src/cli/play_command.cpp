@@ -12,6 +12,7 @@
 #include "cli/session_args.h"
 #include "platform/bmp.h"
 #include "session/display_picture.h"
+#include "platform/str_to_int.h"
 #include "session/headless_host.h"
 #include "session/session.h"
 
@@ -30,11 +31,32 @@ struct PlayOptions {
   bool stopAtNewPage = false;
 };
 
+// The headless host that also counts the page files not written.
+class PlayHost : public session::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  int notWritten = 0;
+
+ protected:
+  void pageFileNotWritten(const std::string& path, const std::string& why) override {
+    ++notWritten;
+    HeadlessHost::pageFileNotWritten(path, why);
+  }
+};
+
+// As the window's field: at most 10000; a negative value gives no delay.
+std::string checkSlowDown(const std::string& text) {
+  const auto v = strToInt(text);
+  if (!v) return "\"" + text + "\" is not a number";
+  if (*v > 10000) return text + " is more than 10000";
+  return {};
+}
+
 int runPlay(const PlayOptions& o) {
   const auto painter = fontPainter(o.session.font, "");
   if (!painter) return 2;
 
-  session::HeadlessHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
+  PlayHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
   host.setPageJobs(o.session.jobs);
   session::Session session(host, painter);
   session.engine().setPlayAllBytes(o.session.allBytes);
@@ -57,7 +79,13 @@ int runPlay(const PlayOptions& o) {
   std::fflush(stdout);
 
   int status = session.lastPlaybackFailed() ? 1 : 0;
-  if (!o.bmp.empty()) {
+  // A failed playback that left no picture replaces no file with an empty one.
+  const bool picture = session.hasPictureToSave();
+  for (const std::string* target : {&o.bmp, &o.save}) {
+    if (!target->empty() && !picture)
+      std::fprintf(stderr, "tapestra-cli: %s not written: there is no picture\n", target->c_str());
+  }
+  if (!o.bmp.empty() && picture) {
     try {
       writeBmpFile(session.engine().pagePicture(), o.bmp, 24);
     } catch (const std::exception& e) {
@@ -73,7 +101,7 @@ int runPlay(const PlayOptions& o) {
       status = 1;
     }
   }
-  if (!o.save.empty()) {
+  if (!o.save.empty() && picture) {
     // Save's naming; an existing file is overwritten, as the headless host answers Yes.
     const auto name = session.saveTarget(o.save);
     try {
@@ -82,6 +110,11 @@ int runPlay(const PlayOptions& o) {
       std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", name->c_str(), e.what());
       status = 1;
     }
+  }
+  if (host.notWritten > 0) {
+    std::fprintf(stderr, "tapestra-cli: %d of %d page files not written\n", host.notWritten,
+                 int(session.state().PageCount));
+    status = 1;
   }
   return status;
 }
@@ -110,7 +143,8 @@ void addPlayCommand(CLI::App& app, int& status) {
   addJobsOption(*play, o->session);
   play->add_option("--slowdown", o->slowDown,
                    "wait (N + 1) x 0.2 ms after each byte, read as the SlowDown field reads it")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(CLI::Validator(checkSlowDown, "", "SLOWDOWN"));
   play->add_flag("--stop-at-new-page", o->stopAtNewPage,
                  "show the \"Continue\" question (answered Yes) at every new page");
   play->callback([o, &status] { status = runPlay(*o); });

@@ -73,6 +73,12 @@ void Session::play() {
   engine_.Convert();
 }
 
+bool Session::hasPictureToSave() {
+  if (!engine_.hasPagePicture() || engine_.pagePicture().empty()) return false;
+  const auto& s = engine_.state();
+  return !lastPlaybackFailed() || s.CharCount > 0 || s.PageCount > 0;
+}
+
 std::string Session::proposedSaveName() const {
   return session::proposedSaveName(caption());
 }

@@ -56,6 +56,9 @@ class Session {
   // failure path shows its own message.
   void play();
   bool lastPlaybackFailed() const { return engine_.lastPlaybackFailed(); }
+  // Whether there is a picture worth writing: one exists, and the playback succeeded or drew
+  // something before it failed (a truncated file's picture is still wanted).
+  bool hasPictureToSave();
 
   // --- the slow-down field ---------------------------------------------------------------
   void setSlowDownText(const std::string& text) { engine_.setSlowDownText(text); }

@@ -33,7 +33,8 @@ class Host : public render::EngineHost {
   // Hands the page to the page-file writer, which writes it as a GIF file, atomically. A page
   // that cannot be written is reported (pageFileNotWritten, then a beep) in page order, at the
   // latest when settlePageFiles() returns, so before anything else the playback shows.
-  void writePageFile(const Bitmap& page, const std::string& path) final;
+  // A host that shares its workers between playbacks (the batch) writes them its own way.
+  void writePageFile(const Bitmap& page, const std::string& path) override;
   void settlePageFiles() final;
 
   // The workers that write the page files: 0 (the default) one per core (at most 4), 1 every page

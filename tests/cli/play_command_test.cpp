@@ -96,10 +96,10 @@ TEST_F(PlayCommand, FailuresAndBadArguments) {
   EXPECT_EQ(r.status, 1);  // too large for memory: the failure path, no crash
   EXPECT_NE(r.err.find(" Could not complete request."), std::string::npos);
 
-  // A page file that cannot be written only beeps; the playback succeeds.
+  // A page file that cannot be written beeps; the playback goes on, the command fails.
   r = play(ansiFixture("mode_box.ans") + " --font tiny --play-save " +
            (dir_ / "no/such/dir/p").string());
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("beep\n"), std::string::npos);
 
   for (const std::string& args :

@@ -1,0 +1,285 @@
+#include "batch/converter.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include "batch/pack_reader.h"
+#include "gif/save_picture.h"
+#include "platform/png_file.h"
+#include "platform/stream.h"
+#include "render/sauce_json.h"
+#include "render/sauce_record.h"
+#include "session/headless_host.h"
+#include "session/session.h"
+
+namespace tapestra::batch {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Stopped : std::runtime_error {
+  Stopped() : std::runtime_error("stopped") {}
+};
+
+// The page files of one conversion, written by whichever worker takes them.
+struct PageFiles {
+  std::mutex m;
+  std::condition_variable cv;
+  int pending = 0;
+  std::vector<std::string> written;
+  int notWritten = 0;
+  std::string notWrittenWhy;
+
+  void finished(const std::string& path, const char* error) {
+    std::lock_guard lock(m);
+    if (error) {
+      if (notWritten++ == 0) notWrittenWhy = path + ": " + error;
+    } else {
+      written.push_back(path);
+    }
+    --pending;
+    cv.notify_all();
+  }
+  // Helps with queued pages (this file's or others') until every page of this file is done.
+  void waitForAll(PageJobs* jobs) {
+    for (;;) {
+      {
+        std::unique_lock lock(m);
+        if (pending == 0) return;
+      }
+      if (!jobs || !jobs->runOne()) {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::milliseconds(2), [&] { return pending == 0; });
+      }
+    }
+  }
+};
+
+// The headless host of one conversion: boxes are kept as the file's messages instead of being
+// printed, page files may be PNG and are handed to the shared queue, and a stop request ends the
+// playback.
+class BatchHost : public session::HeadlessHost {
+ public:
+  BatchHost(const Options& o, const std::atomic<bool>& stop, PageJobs* jobs)
+      : HeadlessHost({.playSave = o.mode == Options::Mode::Pages}),
+        options_(o),
+        stop_(stop),
+        jobs_(jobs) {}
+
+  void beep() override {}
+  void refreshPageImage() override {
+    if (stop_.load()) throw Stopped();
+  }
+  void writePageFile(const Bitmap& page, const std::string& gifPath) override {
+    if (stop_.load()) throw Stopped();
+    const bool png = options_.format == Options::Format::Png;
+    std::string path = png ? gifPath.substr(0, gifPath.size() - 4) + ".png" : gifPath;
+    {
+      std::lock_guard lock(files.m);
+      ++files.pending;
+    }
+    auto job = [this, picture = page, path = std::move(path), png] {
+      if (stop_.load()) return files.finished(path, "stopped");
+      try {
+        if (png) {
+          writePngFile(picture, path);
+        } else {
+          gif::savePictureAsGif(picture, path);  // as Play+Save writes it
+        }
+        files.finished(path, nullptr);
+      } catch (const std::exception& e) {
+        files.finished(path, e.what());
+      }
+    };
+    if (!jobs_ || !jobs_->offer(job)) job();
+  }
+
+  std::vector<std::string> messages;
+  PageFiles files;
+
+ protected:
+  void messageBox(const std::string& text) override { messages.push_back(text); }
+  void continueBox(const std::string& text) override { messages.push_back(text); }
+
+ private:
+  const Options& options_;
+  const std::atomic<bool>& stop_;
+  PageJobs* jobs_;
+};
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  const auto e = s.find_last_not_of(' ');
+  return b == std::string::npos ? s : s.substr(b, e - b + 1);
+}
+
+bool newerOrSame(const fs::path& out, const fs::path& in) {
+  std::error_code a, b;
+  const auto to = fs::last_write_time(out, a), ti = fs::last_write_time(in, b);
+  return !a && !b && to >= ti;
+}
+
+}  // namespace
+
+const char* statusName(Result::Status s) {
+  switch (s) {
+    case Result::Status::Done:
+      return "ok";
+    case Result::Status::Failed:
+      return "failed";
+    case Result::Status::Skipped:
+      return "skipped";
+    case Result::Status::Stopped:
+      return "stopped";
+  }
+  return "";
+}
+
+Converter::Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter,
+                     unsigned worker, PageJobs* pages)
+    : options_(options),
+      painter_(std::move(painter)),
+      copyPath_((options.tempDir / ("member" + std::to_string(worker))).string()),
+      pages_(pages) {}
+
+std::string Converter::ending() const {
+  return options_.format == Options::Format::Png ? ".png" : ".gif";
+}
+
+bool Converter::upToDate(const Item& item) const {
+  const std::string base = (options_.outDir / item.outBase).string();
+  switch (options_.mode) {
+    case Options::Mode::Pages:
+      return newerOrSame(base + "001" + ending(), item.source);
+    case Options::Mode::Picture:
+      return newerOrSame(base + ending(), item.source);
+    case Options::Mode::None:
+      return false;
+  }
+  return false;
+}
+
+Result Converter::convert(const Item& item, const std::atomic<bool>& stop) {
+  Result r;
+  if (item.kind == Item::Kind::Refused || item.kind == Item::Kind::Note) {
+    r.status = item.kind == Item::Kind::Note ? Result::Status::Skipped : Result::Status::Failed;
+    r.message = item.message;
+    return r;
+  }
+  if (options_.skipExisting && upToDate(item)) {
+    r.status = Result::Status::Skipped;
+    r.message = "outputs are up to date";
+    const std::string base = item.outBase;
+    if (options_.mode == Options::Mode::Picture) {
+      r.outputs.push_back(base + ending());
+    } else {
+      for (int n = 1; n < 100000; ++n) {
+        const std::string num =
+            n < 1000 ? std::string(3 - std::to_string(n).size(), '0') + std::to_string(n)
+                     : std::to_string(n);
+        if (!fs::exists(options_.outDir / (base + num + ending()))) break;
+        r.outputs.push_back(base + num + ending());
+      }
+    }
+    return r;
+  }
+  if (item.kind == Item::Kind::File) return play(item, item.source, stop);
+  try {
+    extractMember(item.source, item.memberIndex, item.member, copyPath_, options_.maxMemberBytes);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(copyPath_, ec);
+    r.status = Result::Status::Failed;
+    r.message = e.what();
+    return r;
+  }
+  r = play(item, copyPath_, stop);
+  std::error_code ec;
+  fs::remove(copyPath_, ec);
+  return r;
+}
+
+Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop) {
+  Result r;
+  try {
+    FileStream in(source, FileStream::Mode::Read);
+    r.info = render::sauceInfoJson(item.display, render::readSauce(in));
+  } catch (const std::exception& e) {
+    r.status = Result::Status::Failed;
+    r.message = e.what();
+    return r;
+  }
+
+  const fs::path base = options_.outDir / item.outBase;
+  BatchHost host(options_, stop, pages_);
+  std::string openError;
+  try {
+    if (options_.mode != Options::Mode::None) fs::create_directories(base.parent_path());
+    session::Session session(host, painter_);
+    session.engine().setPlayAllBytes(options_.allBytes);
+    if (options_.mode == Options::Mode::Pages) session.setPageFileName(base.string() + ".gif");
+    try {
+      session.open(source, options_.cell);
+    } catch (const std::exception& e) {
+      openError = e.what();
+    }
+    if (!session.checkFileToPlay()) throw std::runtime_error("file not found");
+    session.play();
+    host.files.waitForAll(pages_);
+    const bool failed = session.lastPlaybackFailed();
+    auto& engine = session.engine();
+    r.pages = std::max(0, int(engine.state().PageCount) - host.files.notWritten);
+    if (options_.mode != Options::Mode::Pages) r.pages = engine.state().PageCount;
+    if (options_.mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
+      const std::string path = base.string() + ending();
+      if (options_.format == Options::Format::Png) {
+        writePngFile(engine.pagePicture(), path);
+      } else {
+        session.writeGif(path);
+      }
+      std::lock_guard lock(host.files.m);
+      host.files.written.push_back(path);
+    }
+    if (failed) {
+      r.status = Result::Status::Failed;
+      r.message = !openError.empty()       ? openError
+                  : !host.messages.empty() ? trimmed(host.messages.back())
+                                           : "the playback failed";
+    } else if (host.files.notWritten > 0) {
+      r.status = Result::Status::Failed;
+      r.message = std::to_string(host.files.notWritten) + " page file" +
+                  (host.files.notWritten == 1 ? "" : "s") + " not written, " +
+                  host.files.notWrittenWhy;
+    }
+  } catch (const std::exception& e) {
+    r.status = Result::Status::Failed;
+    r.message = e.what();
+  }
+  host.files.waitForAll(pages_);  // the queued pages refer to this host
+  if (stop.load()) {
+    // A file cut short is converted again as a whole when the batch is resumed.
+    for (const std::string& p : host.files.written) {
+      std::error_code ec;
+      fs::remove(p, ec);
+    }
+    host.files.written.clear();
+    r.status = Result::Status::Stopped;
+    r.message = "stopped";
+    r.pages = 0;
+  }
+  // In page order, however the workers happened to finish them: 999 comes before 1000.
+  std::sort(host.files.written.begin(), host.files.written.end(),
+            [](const std::string& a, const std::string& b) {
+              return a.size() != b.size() ? a.size() < b.size() : a < b;
+            });
+  for (const std::string& p : host.files.written)
+    r.outputs.push_back(fs::path(p).lexically_relative(options_.outDir).generic_string());
+  return r;
+}
+
+}  // namespace tapestra::batch

@@ -1,0 +1,65 @@
+#pragma once
+// Converting one item of a batch: a session of its own plays the file (a pack member from a
+// private copy) and writes its pages or its picture exactly as the single-file commands do.
+// One converter per worker thread.
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "batch/inputs.h"
+#include "batch/page_jobs.h"
+#include "platform/geometry.h"
+#include "platform/glyph_painter.h"
+
+namespace tapestra::batch {
+
+struct Options {
+  std::filesystem::path outDir;
+  enum class Mode { Pages, Picture, None };  // None: only the index
+  Mode mode = Mode::Pages;
+  enum class Format { Gif, Png };
+  Format format = Format::Gif;
+  bool skipExisting = false;
+  bool allBytes = false;
+  std::optional<Size> cell;
+  std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
+  std::filesystem::path tempDir;  // private folder for copies of pack members
+};
+
+struct Result {
+  enum class Status { Done, Failed, Skipped, Stopped };
+  Status status = Status::Done;
+  std::string message;
+  int pages = 0;                     // page files written
+  std::vector<std::string> outputs;  // relative to the output folder
+  nlohmann::ordered_json info;       // the info object; null when the file was not read
+};
+const char* statusName(Result::Status s);
+
+class Converter {
+ public:
+  // Pages go through `pages` when given (shared with the other workers), else are written
+  // at once.
+  Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter, unsigned worker,
+            PageJobs* pages = nullptr);
+  // Never throws; `stop` ends a playback in progress (its outputs are removed).
+  Result convert(const Item& item, const std::atomic<bool>& stop);
+
+ private:
+  Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop);
+  bool upToDate(const Item& item) const;
+  std::string ending() const;
+
+  const Options& options_;
+  std::shared_ptr<const GlyphPainter> painter_;
+  std::string copyPath_;
+  PageJobs* pages_;
+};
+
+}  // namespace tapestra::batch

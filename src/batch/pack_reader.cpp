@@ -1,0 +1,119 @@
+#include "batch/pack_reader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+#include "platform/stream.h"
+
+namespace tapestra::batch {
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+std::string reason(archive* a, const char* fallback) {
+  const char* s = archive_error_string(a);
+  return s && *s ? s : fallback;
+}
+
+ArchivePtr openPack(const std::string& path) {
+  ArchivePtr a(archive_read_new());
+  if (!a) throw PackError("out of memory");
+  archive_read_support_filter_all(a.get());
+  archive_read_support_format_all(a.get());
+  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
+    throw PackError(reason(a.get(), "cannot be opened as a pack"));
+  return a;
+}
+
+std::string entryName(archive_entry* e) {
+  const char* n = archive_entry_pathname(e);
+  if (!n) n = archive_entry_pathname_utf8(e);
+  return n ? n : "";
+}
+
+PackMember::Type entryType(archive_entry* e) {
+  if (archive_entry_hardlink(e)) return PackMember::Type::Link;
+  switch (archive_entry_filetype(e)) {
+    case AE_IFREG:
+      return PackMember::Type::File;
+    case AE_IFDIR:
+      return PackMember::Type::Folder;
+    case AE_IFLNK:
+      return PackMember::Type::Link;
+    default:
+      return PackMember::Type::Other;
+  }
+}
+
+std::string damaged(const PackListing& listing, const std::string& why) {
+  return (listing.members.empty() ? "not readable as a pack: "
+                                  : "pack not readable past this point: ") +
+         why;
+}
+
+}  // namespace
+
+PackListing listPack(const std::string& path) {
+  PackListing listing;
+  try {
+    ArchivePtr a = openPack(path);
+    archive_entry* e = nullptr;
+    for (std::int64_t index = 0;; ++index) {
+      const int r = archive_read_next_header(a.get(), &e);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) {
+        listing.error = damaged(listing, reason(a.get(), "damaged"));
+        break;
+      }
+      PackMember m;
+      m.name = entryName(e);
+      m.index = index;
+      m.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : -1;
+      m.type = entryType(e);
+      listing.members.push_back(std::move(m));
+      if (archive_read_data_skip(a.get()) < ARCHIVE_WARN) {
+        listing.error = damaged(listing, reason(a.get(), "damaged"));
+        break;
+      }
+    }
+  } catch (const PackError& err) {
+    listing.error = std::string("not readable as a pack: ") + err.what();
+  }
+  return listing;
+}
+
+void extractMember(const std::string& pack, std::int64_t index, const std::string& name,
+                   const std::string& destination, std::int64_t maxBytes) {
+  ArchivePtr a = openPack(pack);
+  archive_entry* e = nullptr;
+  for (std::int64_t i = 0; i <= index; ++i) {
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF) throw PackError("member is gone from the pack");
+    if (r < ARCHIVE_WARN) throw PackError(reason(a.get(), "damaged pack"));
+    if (i < index && archive_read_data_skip(a.get()) < ARCHIVE_WARN)
+      throw PackError(reason(a.get(), "damaged pack"));
+  }
+  if (entryName(e) != name) throw PackError("the pack changed while it was read");
+  FileStream out(destination, FileStream::Mode::Create);
+  std::int64_t total = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) throw PackError(reason(a.get(), "damaged member"));
+    total += n;
+    if (total > maxBytes)
+      throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
+                      " bytes, not extracted");
+    out.write(buffer, std::size_t(n));
+  }
+  out.close();
+}
+
+}  // namespace tapestra::batch

@@ -1,0 +1,229 @@
+// tapestra-cli batch INPUT... --out DIR [--pages | --picture] [--index] [--format gif|png]
+//                   [-j N] [--skip-existing] [--match GLOB] [--font ...] [--cell WxH] [--all-bytes]
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "cli/commands.h"
+#include "cli/session_args.h"
+#include "platform/atomic_file.h"
+
+namespace tapestra::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BatchArgs {
+  std::vector<std::string> inputs;
+  std::string out;
+  bool pages = false, picture = false, index = false, skipExisting = false;
+  std::string format = "gif";
+  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::string> globs;
+  SessionArgs session;
+};
+
+std::atomic<bool> stopRequested{false};
+
+// The first Ctrl-C stops the batch after the files in progress (their partial outputs are
+// removed); a second one ends the program at once. Temporaries go in both cases.
+extern "C" void onStopSignal(int sig) {
+  AtomicFile::removeTemporaryFiles();
+  if (stopRequested.exchange(true)) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+}
+
+class Progress {
+ public:
+  Progress(std::size_t total, std::int64_t totalBytes)
+      : total_(total), totalBytes_(totalBytes), tty_(::isatty(STDERR_FILENO) == 1) {}
+
+  void finished(const batch::Item& item, const batch::Result& r) {
+    ++done_;
+    pages_ += r.pages;
+    bytes_ += item.bytes;
+    using S = batch::Result::Status;
+    if (r.status == S::Failed) ++failed_;
+    if (r.status == S::Skipped) ++skipped_;
+    if (r.status == S::Stopped) --done_;
+    if ((r.status == S::Failed ||
+         (r.status == S::Skipped && item.kind == batch::Item::Kind::Note))) {
+      std::lock_guard lock(print_);
+      clearLine();
+      std::fprintf(stderr, "%s: %s\n", item.display.c_str(), r.message.c_str());
+    }
+  }
+
+  void showWhileRunning(const std::atomic<bool>& running) {
+    if (!tty_) return;
+    while (running.load()) {
+      {
+        std::lock_guard lock(print_);
+        const double s = seconds();
+        const double rate = s > 0 ? double(bytes_.load()) / s : 0;
+        const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
+        std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
+                     done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
+        shown_ = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::lock_guard lock(print_);
+    clearLine();
+  }
+
+  void summary() const {
+    if (stopRequested.load())
+      std::fprintf(stderr, "stopped: %zu of %zu files done\n", done_.load(), total_);
+    std::fprintf(stderr, "%zu files, %lld pages, %zu failed, %zu skipped in %.1f s\n", done_.load(),
+                 (long long)pages_.load(), failed_.load(), skipped_.load(), seconds());
+  }
+  bool anyFailed() const { return failed_.load() > 0; }
+
+ private:
+  void clearLine() {
+    if (shown_) std::fputs("\r\x1b[K", stderr);
+    shown_ = false;
+  }
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  std::size_t total_;
+  std::int64_t totalBytes_;
+  bool tty_;
+  bool shown_ = false;
+  std::mutex print_;
+  std::atomic<std::size_t> done_{0}, failed_{0}, skipped_{0};
+  std::atomic<std::int64_t> pages_{0}, bytes_{0};
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
+                const std::vector<std::optional<batch::Result>>& results) {
+  AtomicFile file(path.string());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!results[i] || results[i]->status == batch::Result::Status::Stopped) continue;
+    const std::string line =
+        batch::indexLine(items[i], *results[i])
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+        "\n";
+    file.stream().write(line.data(), line.size());
+  }
+  file.commit();
+}
+
+int runBatch(const BatchArgs& a) {
+  const auto painter = fontPainter(a.session.font, " batch");
+  if (!painter) return 2;
+
+  batch::Options o;
+  o.outDir = a.out;
+  o.mode = a.picture             ? batch::Options::Mode::Picture
+           : a.pages || !a.index ? batch::Options::Mode::Pages
+                                 : batch::Options::Mode::None;
+  o.format = a.format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
+  o.skipExisting = a.skipExisting;
+  o.allBytes = a.session.allBytes;
+  o.cell = a.session.cellSize();
+
+  std::error_code ec;
+  fs::create_directories(o.outDir, ec);
+  if (ec || !fs::is_directory(o.outDir)) {
+    std::fprintf(stderr, "tapestra-cli batch: %s: %s\n", a.out.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return 1;
+  }
+  std::string temp = (fs::temp_directory_path(ec) / "tapestra-batch-XXXXXX").string();
+  if (!::mkdtemp(temp.data())) {
+    std::fprintf(stderr, "tapestra-cli batch: no private temporary folder in %s\n",
+                 fs::temp_directory_path(ec).c_str());
+    return 1;
+  }
+  o.tempDir = temp;
+
+  struct sigaction sa {};
+  sa.sa_handler = onStopSignal;
+  sigemptyset(&sa.sa_mask);
+  struct sigaction oldInt {
+  }, oldTerm{};
+  sigaction(SIGINT, &sa, &oldInt);
+  sigaction(SIGTERM, &sa, &oldTerm);
+
+  const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
+  std::int64_t totalBytes = 0;
+  for (const auto& i : items) totalBytes += i.bytes;
+  Progress progress(items.size(), totalBytes);
+  std::atomic<bool> running{true};
+  std::thread shower([&] { progress.showWhileRunning(running); });
+  const auto results = batch::runBatch(
+      items, o, painter, a.jobs, stopRequested,
+      [&](std::size_t i, const batch::Result& r) { progress.finished(items[i], r); });
+  running = false;
+  shower.join();
+
+  int status = progress.anyFailed() || stopRequested.load() ? 1 : 0;
+  if (a.index) {
+    try {
+      writeIndex(o.outDir / "index.jsonl", items, results);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "tapestra-cli batch: %s\n", e.what());
+      status = 1;
+    }
+  }
+  fs::remove_all(o.tempDir, ec);
+  progress.summary();
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGTERM, &oldTerm, nullptr);
+  return status;
+}
+
+}  // namespace
+
+void addBatchCommand(CLI::App& app, int& status) {
+  auto a = std::make_shared<BatchArgs>();
+  CLI::App* cmd = app.add_subcommand(
+      "batch",
+      "Converts files, folders (walked recursively) and art packs (ZIP, LHA, ARJ, RAR, 7z) into "
+      "DIR in parallel, outputs named after the inputs; one line per failed file, then a summary");
+  cmd->add_option("INPUT", a->inputs, "ANSI files, folders and packs")->required();
+  cmd->add_option("--out", a->out, "the folder the outputs go to (made when missing)")
+      ->required()
+      ->type_name("DIR");
+  auto* pages = cmd->add_flag("--pages", a->pages,
+                              "every page as NAME001.gif, NAME002.gif, ... as Play+Save (default)");
+  auto* picture = cmd->add_flag("--picture", a->picture, "one picture per file, NAME.gif, as Save");
+  pages->excludes(picture);
+  cmd->add_flag("--index", a->index,
+                "one JSON line per file into DIR/index.jsonl (alone: only the index)");
+  cmd->add_option("--format", a->format, "gif (default) or png, for pages and pictures")
+      ->check(CLI::IsMember({"gif", "png"}));
+  cmd->add_option("-j,--jobs", a->jobs, "workers, each playing one file at a time (default: cores)")
+      ->check(CLI::Range(1u, 1024u));
+  cmd->add_flag(
+      "--skip-existing", a->skipExisting,
+      "skip a file whose outputs are present and newer than it (resumes a stopped batch)");
+  cmd->add_option("--match", a->globs,
+                  "also take files and members whose name matches GLOB (besides .ans .asc .diz "
+                  ".nfo .ice .drk)")
+      ->type_name("GLOB");
+  addSessionOptions(*cmd, a->session);
+  cmd->callback([a, &status] { status = runBatch(*a); });
+}
+
+}  // namespace tapestra::cli
