@@ -26,6 +26,7 @@
 // when it actually repaints, at most once per screen frame.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -131,6 +132,11 @@ class Engine {
   // Both end the playback where the art ends when the file ends with a metadata record (see
   // sauce_record.h); with `all` set they play every byte, the record's as well.
   void setPlayAllBytes(bool all) { playAllBytes_ = all; }
+  // Asks a running playback to end before its next byte, as if the file ended there: the last
+  // page file, the statistics of the bytes played and the wind-up follow. Safe from a host call
+  // inside Convert and from another thread; a request made outside a playback is dropped when
+  // the next one starts.
+  void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
@@ -236,6 +242,7 @@ class Engine {
   bool playing_ = false;
   bool failed_ = false;
   bool playAllBytes_ = false;
+  std::atomic<bool> stopRequested_{false};
   Bitmap scratchProbe_;
 
   // The slow-down field's value, converted when its text changes rather than for every byte.
