@@ -1,10 +1,10 @@
-// tapestra: the window program. `tapestra [FILE]` opens FILE as the File command would.
+// tapestra: the window program. `tapestra [FILE]` opens FILE as the File command would; a FILE
+// that is not there is reported in a box and the window starts without a file.
 // Hidden options for the screenshot script: `--font NAME|PATH` starts with that bitmap font as
 // if the Font command had chosen it; `--grab OUT.png FILE` plays FILE, saves a picture of the
 // window and quits.
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +13,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The settings (zoom, recent files) live in ~/.config/Tapestra/Tapestra.conf.
+  QApplication::setOrganizationName("Tapestra");
   QApplication::setApplicationName("Tapestra");
   QApplication::setApplicationVersion("1.0");
   QApplication::setDesktopFileName("tapestra");
@@ -40,13 +42,7 @@ int main(int argc, char** argv) {
   tapestra::app::TForm1 form;
   form.showMaximized();
   if (!fontName.isEmpty() && !form.useBitmapFont(fontName)) return 1;
-  if (!file.isEmpty()) {
-    if (QFileInfo(file).isFile()) {
-      form.openFile(file);
-    } else {
-      std::fprintf(stderr, "tapestra: %s: no such file\n", qPrintable(file));
-    }
-  }
+  if (!file.isEmpty()) form.openFile(file);
   if (!grabPath.isEmpty()) {
     QTimer::singleShot(200, &form, [&] {
       if (form.BitBtn5->isEnabled()) form.BitBtn5Click();
