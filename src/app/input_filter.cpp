@@ -49,8 +49,10 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
   if (type == QEvent::KeyRelease) {
     lastKey_ = nullptr;
   } else if (type == QEvent::KeyPress) {
-    const bool propagated =
-        event == lastKey_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
+    // A strict ancestor only: a new event may reuse the address of the last one (a modifier's
+    // press just before, for the same receiver).
+    const bool propagated = event == lastKey_ && lastReceiver_ && widget != lastReceiver_ &&
+                            widget->isAncestorOf(lastReceiver_);
     lastKey_ = event;
     lastReceiver_ = widget;
     if (!propagated) {
