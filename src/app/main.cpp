@@ -2,7 +2,7 @@
 // that is not there is reported in a box and the window starts without a file.
 // Hidden options for the screenshot script: `--font NAME|PATH` starts with that bitmap font as
 // if the Font command had chosen it; `--grab OUT.png FILE` plays FILE, saves a picture of the
-// window and quits.
+// window and quits; `--zoom N|fit` zooms the display area as the menu does (and keeps it).
 
 #include <QApplication>
 #include <QPushButton>
@@ -22,10 +22,13 @@ int main(int argc, char** argv) {
   QString file;
   QString grabPath;
   QString fontName;
+  QString zoom;
   const QStringList args = QApplication::arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--grab" && i + 1 < args.size()) {
       grabPath = args[++i];
+    } else if (args[i] == "--zoom" && i + 1 < args.size()) {
+      zoom = args[++i];
     } else if (args[i] == "--font" && i + 1 < args.size()) {
       fontName = args[++i];
     } else if (args[i] == "--help" || args[i] == "-h") {
@@ -42,6 +45,18 @@ int main(int argc, char** argv) {
   tapestra::app::TForm1 form;
   form.showMaximized();
   if (!fontName.isEmpty() && !form.useBitmapFont(fontName)) return 1;
+  if (!zoom.isEmpty()) {
+    bool ok = false;
+    const int factor = zoom.toInt(&ok);
+    if (zoom == "fit") {
+      form.setZoom(tapestra::app::ZoomModel::kFitStored);
+    } else if (ok && factor >= 1 && factor <= 8) {
+      form.setZoom(factor);
+    } else {
+      std::fputs("tapestra: --zoom takes 1 to 8 or fit\n", stderr);
+      return 2;
+    }
+  }
   if (!file.isEmpty()) form.openFile(file);
   if (!grabPath.isEmpty()) {
     QTimer::singleShot(200, &form, [&] {
