@@ -535,6 +535,9 @@ void TForm1::toggleFullscreen() {
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlags(windowFlagsFor(false));
+    // A window manager may refuse to maximize a window without decorations; it then still
+    // covers the screen's work area.
+    if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
     if (wasVisible) showMaximized();
   } else {
     bordered_ = true;

@@ -2,10 +2,12 @@
 // that is not there is reported in a box and the window starts without a file.
 // Hidden options for the screenshot script: `--font NAME|PATH` starts with that bitmap font as
 // if the Font command had chosen it; `--grab OUT.png FILE` plays FILE, saves a picture of the
-// window and quits; `--zoom N|fit` zooms the display area as the menu does (and keeps it).
+// window and quits; `--slowdown N` puts N into the slow-down field; `--zoom N|fit` zooms the
+// display area as the menu does (and keeps it).
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -23,10 +25,13 @@ int main(int argc, char** argv) {
   QString grabPath;
   QString fontName;
   QString zoom;
+  int slowDown = -1;
   const QStringList args = QApplication::arguments().mid(1);
   for (int i = 0; i < args.size(); ++i) {
     if (args[i] == "--grab" && i + 1 < args.size()) {
       grabPath = args[++i];
+    } else if (args[i] == "--slowdown" && i + 1 < args.size()) {
+      slowDown = args[++i].toInt();
     } else if (args[i] == "--zoom" && i + 1 < args.size()) {
       zoom = args[++i];
     } else if (args[i] == "--font" && i + 1 < args.size()) {
@@ -57,6 +62,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (slowDown >= 0) form.SpinEdit1->setValue(slowDown);
   if (!file.isEmpty()) form.openFile(file);
   if (!grabPath.isEmpty()) {
     QTimer::singleShot(200, &form, [&] {
