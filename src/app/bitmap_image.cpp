@@ -1,5 +1,7 @@
 #include "app/bitmap_image.h"
 
+#include <algorithm>
+
 namespace tapestra::app {
 
 QImage toImage(const Bitmap& bitmap, QRect region) {
@@ -17,6 +19,25 @@ QImage toImage(const Bitmap& bitmap, QRect region) {
     }
   }
   return image;
+}
+
+QImage magnified(const QImage& image, int factor) {
+  if (factor <= 1) return image;
+  const long long w = (long long)image.width() * factor;
+  const long long h = (long long)image.height() * factor;
+  constexpr long long kMaxSide = 32767;
+  if (w > kMaxSide || h > kMaxSide) return {};
+  const QImage src = image.convertToFormat(QImage::Format_RGB32);
+  QImage out(int(w), int(h), QImage::Format_RGB32);
+  if (out.isNull()) return {};
+  for (int y = 0; y < src.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    auto* first = reinterpret_cast<QRgb*>(out.scanLine(y * factor));
+    for (int x = 0; x < src.width(); ++x) std::fill_n(first + x * factor, factor, in[x]);
+    for (int k = 1; k < factor; ++k)
+      std::copy_n(first, out.width(), reinterpret_cast<QRgb*>(out.scanLine(y * factor + k)));
+  }
+  return out;
 }
 
 }  // namespace tapestra::app

@@ -15,6 +15,10 @@ inline QImage toImage(const Bitmap& bitmap) {
   return toImage(bitmap, QRect(0, 0, bitmap.width(), bitmap.height()));
 }
 
+// Each pixel of `image` (32-bit) as a `factor` x `factor` square; an empty image when the
+// result would not fit Qt's size limits.
+QImage magnified(const QImage& image, int factor);
+
 // Colours between the two: Qt's alpha is dropped, ours comes back with a clear top byte.
 inline QColor toQColor(Color c) {
   return QColor(redOf(c), greenOf(c), blueOf(c));

@@ -1,12 +1,18 @@
 #include "app/form1.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -25,10 +31,13 @@
 #include "app/local_path.h"
 #include "app/picture_widget.h"
 #include "app/qt_dialog_provider.h"
+#include "app/sauce_box.h"
 #include "app/up_down.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/font_lookup.h"
+#include "platform/stream.h"
 #include "platform/tiny_font.h"
+#include "render/sauce_record.h"
 #include "session/gif_display.h"
 
 namespace tapestra::app {
@@ -105,6 +114,13 @@ QString helpText() {
       " Use " + q + "Save and Play" + q + " for capturing ANSI pictures > 25 Lines. => slower",
       "",
       "More Infos: see " + q + "file_id.diz" + q + ".",
+      "",
+      " Esc = Stop the playback (X and the close box: stop, then close) ",
+      " I = Show the SAUCE record of the file ",
+      " Ctrl++ / Ctrl+- / Ctrl+0 = Zoom in / out / natural size ",
+      " Right click on the picture: zoom 1x to 8x or Fit, recent files, ",
+      "   drawing the bytes after the end-of-file marker ",
+      " Drop an ANSI file (or its GIF picture) on the window to open it ",
   };
   return lines.join(kCR);
 }
@@ -129,8 +145,9 @@ void TForm1::guarded(F&& command) {
   }
 }
 
-TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
-    : QWidget(parent), dialogs_(std::move(dialogs)) {
+TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<QSettings> settings,
+               QWidget* parent)
+    : QWidget(parent), dialogs_(std::move(dialogs)), settings_(std::move(settings)) {
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogProvider>(this);
   session_ =
       std::make_unique<session::Session>(static_cast<session::Host&>(*this), defaultGlyphPainter());
@@ -141,9 +158,18 @@ TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, QWidget* parent)
     session::useScreenDepth(screen->depth());
   }
   openDialogFolder_ = QDir::currentPath();
+  zoom_.restore(settings_.zoom());
+  {
+    std::vector<std::string> stored;
+    for (const QString& f : settings_.recentFiles()) stored.push_back(localPath(f));
+    recent_ = RecentFiles(stored);
+  }
+  engine().setPlayAllBytes(settings_.playAllBytes());
+  setAcceptDrops(true);
   buildControls();
   inputFilter_ = new InputFilter(
       this, [this](QChar ch) { FormKeyPress(ch); }, this);
+  inputFilter_->setKeyEventHandler([this](const QKeyEvent& e) { return keyEvent(e); });
   qApp->installEventFilter(inputFilter_);
   sinceRepaint_.start();
 }
@@ -381,20 +407,30 @@ void TForm1::applyScrollBarPolicy() {
   ScrollBox1->setVerticalScrollBarPolicy(policy);
 }
 
+int TForm1::zoomFactor() const {
+  const QSize area = ScrollBox1 ? ScrollBox1->maximumViewportSize() : QSize();
+  return zoom_.factor(session_->engine().pageImageSize(), {area.width(), area.height()});
+}
+
 void TForm1::syncDisplay() {
+  // The zoom multiplies every place and size of the display area; the engine's stay as they are.
+  const long long z = zoomFactor();
   const Size page = engine().pageImageSize();
   const Size view = engine().viewSize();
-  const int top = engine().pageImageTop();
+  const long long top = engine().pageImageTop() * z;
   auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
-  PaintBox1->setGeometry(0, 0, clampSide(view.width), clampSide(view.height));
-  Image1->setGeometry(0, top, clampSide(page.width), clampSide(page.height));
+  PaintBox1->setZoom(int(z));
+  Image1->setZoom(int(z));
+  PaintBox1->setGeometry(0, 0, clampSide(view.width * z), clampSide(view.height * z));
+  Image1->setGeometry(0, int(std::clamp<long long>(top, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)),
+                      clampSide(page.width * z), clampSide(page.height * z));
   Image1->setVisible(engine().pageImageVisible());
   // The scroll range covers the children, as a scroll box's does.
-  long long contentW = view.width;
-  long long contentH = view.height;
+  long long contentW = view.width * z;
+  long long contentH = view.height * z;
   if (engine().pageImageVisible()) {
-    contentW = std::max<long long>(contentW, page.width);
-    contentH = std::max<long long>(contentH, (long long)top + page.height);
+    contentW = std::max<long long>(contentW, page.width * z);
+    contentH = std::max<long long>(contentH, top + page.height * z);
   }
   displayContent->resize(clampSide(contentW), clampSide(contentH));
   Label2->resize(engine().probe().size.width, engine().probe().size.height);
@@ -413,8 +449,9 @@ void TForm1::repaintIfDue(bool force) {
   if (probeDirty_) Panel2->repaint();
   pageDirty_ = viewDirty_ = probeDirty_ = false;
   if (playing_) {
-    // Keeps the window system answered (expose, ping) without taking keys or clicks.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Keeps the window system answered (expose, ping, close); the input filter drops keys and
+    // clicks but hands Esc and X to keyEvent(), which may ask the engine to stop.
+    QApplication::processEvents();
   }
 }
 
@@ -474,6 +511,9 @@ void TForm1::FormKeyPress(QChar key) {
       case 'J':
         message(greetingText());
         break;
+      case 'I':
+        sauceCommand();
+        break;
       default:
         dialogs_->beep();
         break;
@@ -485,23 +525,43 @@ void TForm1::FormKeyPress(QChar key) {
 void TForm1::toggleFullscreen() {
   const bool wasVisible = isVisible();
   if (bordered_) {
+    // Remember the bordered window's frame position and size; a maximized window's are its
+    // normal ones.
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    borderedSize_ =
+        normal.isValid() ? normal.size() : QSize(kDesignClientWidth, kDesignClientHeight);
+    borderedPosition_ = isMaximized() ? normal.topLeft() - (geometry().topLeft() - pos()) : pos();
     bordered_ = false;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setWindowFlags(windowFlagsFor(false));
+    // A window manager may refuse to maximize a window without decorations; it then still
+    // covers the screen's work area.
+    if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
     if (wasVisible) showMaximized();
   } else {
     bordered_ = true;
     setWindowFlags(windowFlagsFor(true));
-    if (wasVisible) showNormal();
     // The normal window has a fixed size: its single border does not resize.
-    setFixedSize(kDesignClientWidth, kDesignClientHeight);
+    if (!borderedSize_.isValid()) borderedSize_ = QSize(kDesignClientWidth, kDesignClientHeight);
+    setFixedSize(borderedSize_);
+    // Back where it was, with the frame's top-left on the screen so that the title bar can be
+    // reached; move() places the frame, not the client area.
+    QPoint at = borderedPosition_;
+    if (const QScreen* s = screen()) {
+      const QRect avail = s->availableGeometry();
+      at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - 64)));
+      at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - 64)));
+    }
+    move(at);
+    if (wasVisible) showNormal();
   }
 }
 
 void TForm1::FormResize() {
   update();
   layoutChildren();
+  if (zoom_.fit()) syncDisplay();
   ScrollBox1->update();
   placeProbePanel();
 }
@@ -515,8 +575,14 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-  // A playback cannot be interrupted; the window acts on no input while it runs.
-  if (playing_ || !FormCloseQuery()) {
+  // During a playback the close box stops it; the question comes when it has wound up.
+  if (playing_) {
+    closeAfterPlayback_ = true;
+    engine().requestStop();
+    event->ignore();
+    return;
+  }
+  if (!FormCloseQuery()) {
     event->ignore();
     return;
   }
@@ -537,11 +603,22 @@ void TForm1::showEvent(QShowEvent* event) {
   }
 }
 
-void TForm1::openFile(const QString& path) {
+bool TForm1::openFile(const QString& path) {
+  if (!QFileInfo(path).isFile()) {
+    message(session::kFileNotFoundPrefix + path);
+    return false;
+  }
+  bool chosen = false;
   guarded([&] {
-    session_->chooseFile(localPath(QFileInfo(path).absoluteFilePath()));
-    showChosenFile();
+    chooseAnsiFile(QFileInfo(path).absoluteFilePath());
+    chosen = true;
   });
+  return chosen;
+}
+
+void TForm1::chooseAnsiFile(const QString& path) {
+  session_->chooseFile(localPath(path));
+  showChosenFile();
 }
 
 bool TForm1::useBitmapFont(const QString& nameOrPath) {
@@ -558,6 +635,12 @@ bool TForm1::useBitmapFont(const QString& nameOrPath) {
 }
 
 void TForm1::showChosenFile() {
+  recent_.add(session_->fileName());
+  {
+    QStringList stored;
+    for (const std::string& f : recent_.entries()) stored << fromLocal(f);
+    settings_.setRecentFiles(stored);
+  }
   setWindowTitle(fromLocal(session_->caption()));
   const QString folder = QFileInfo(fromLocal(session_->fileName())).absolutePath();
   openDialogFolder_ = folder;
@@ -572,8 +655,7 @@ void TForm1::fileCommand() {
   options.folder = openDialogFolder_;
   const auto chosen = dialogs_->openFile(options);
   if (!chosen) return;
-  session_->chooseFile(localPath(*chosen));
-  showChosenFile();
+  chooseAnsiFile(*chosen);
 }
 
 void TForm1::previewCommand() {
@@ -619,6 +701,10 @@ void TForm1::playCommand() {
     QApplication::processEvents();
   }
   syncDisplay();
+  if (closeAfterPlayback_) {
+    closeAfterPlayback_ = false;
+    close();
+  }
 }
 
 void TForm1::saveCommand() {
@@ -775,6 +861,178 @@ void TForm1::refreshView() {
 void TForm1::hideScrollBars() {
   scrollBarsShown_ = false;
   applyScrollBarPolicy();
+}
+
+// --- zoom, recent files, drops, the display area's menu, key I -------------------------------
+
+void TForm1::zoomChanged() {
+  settings_.setZoom(zoom_.stored());
+  syncDisplay();
+  placeProbePanel();
+}
+
+void TForm1::setZoom(int stored) {
+  zoom_.restore(stored);
+  zoomChanged();
+}
+
+void TForm1::zoomIn() {
+  const QSize area = ScrollBox1->maximumViewportSize();
+  zoom_.zoomIn(engine().pageImageSize(), {area.width(), area.height()});
+  zoomChanged();
+}
+
+void TForm1::zoomOut() {
+  const QSize area = ScrollBox1->maximumViewportSize();
+  zoom_.zoomOut(engine().pageImageSize(), {area.width(), area.height()});
+  zoomChanged();
+}
+
+bool TForm1::keyEvent(const QKeyEvent& e) {
+  const auto mods = e.modifiers();
+  const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (playing_) {
+    if (e.key() == Qt::Key_Escape) {
+      engine().requestStop();
+    } else if (e.key() == Qt::Key_X && plain) {
+      closeAfterPlayback_ = true;
+      engine().requestStop();
+    }
+    return true;
+  }
+  if (mods & (Qt::AltModifier | Qt::MetaModifier)) return false;
+  const bool ctrl = mods & Qt::ControlModifier;
+  if (e.matches(QKeySequence::ZoomIn) ||
+      (ctrl && (e.key() == Qt::Key_Plus || e.key() == Qt::Key_Equal))) {
+    zoomIn();
+    return true;
+  }
+  if (e.matches(QKeySequence::ZoomOut) || (ctrl && e.key() == Qt::Key_Minus)) {
+    zoomOut();
+    return true;
+  }
+  if (ctrl && e.key() == Qt::Key_0) {
+    setZoom(1);
+    return true;
+  }
+  return false;
+}
+
+void TForm1::openRecent(const QString& path) {
+  if (!RecentFiles::exists(localPath(path))) {
+    recent_.remove(localPath(path));
+    QStringList stored;
+    for (const std::string& f : recent_.entries()) stored << fromLocal(f);
+    settings_.setRecentFiles(stored);
+    message(session::kFileNotFoundPrefix + path);
+    return;
+  }
+  guarded([&] { chooseAnsiFile(path); });
+}
+
+void TForm1::openDropped(const QString& path) {
+  guarded([&] {
+    if (QFileInfo(path).suffix().compare("gif", Qt::CaseInsensitive) == 0) {
+      if (session_->choosePreviewedGif(localPath(path))) showChosenFile();
+    } else {
+      chooseAnsiFile(path);
+    }
+  });
+}
+
+namespace {
+
+// The first local file of a drag, if any.
+std::optional<QString> droppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return std::nullopt;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile()) return url.toLocalFile();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!playing_ && droppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const auto path = droppedFile(event->mimeData());
+  if (playing_ || !path) return;
+  event->acceptProposedAction();
+  // Opened after the drop has finished: the boxes it may show must not hold the drag source.
+  QMetaObject::invokeMethod(
+      this, [this, file = *path] { openDropped(file); }, Qt::QueuedConnection);
+}
+
+void TForm1::setPlayAllBytes(bool all) {
+  settings_.setPlayAllBytes(all);
+  engine().setPlayAllBytes(all);
+}
+
+std::unique_ptr<QMenu> TForm1::displayMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("displayMenu");
+  QMenu* zoom = menu->addMenu("&Zoom");
+  auto* factors = new QActionGroup(zoom);
+  const int current = zoom_.stored();
+  for (int k = ZoomModel::kMinFactor; k <= ZoomModel::kMaxFactor; ++k) {
+    QAction* a = zoom->addAction(QString("&%1x").arg(k));
+    a->setObjectName(QString("zoom%1").arg(k));
+    a->setCheckable(true);
+    a->setChecked(current == k);
+    factors->addAction(a);
+    connect(a, &QAction::triggered, this, [this, k] { setZoom(k); });
+  }
+  QAction* fit = zoom->addAction("&Fit");
+  fit->setObjectName("zoomFit");
+  fit->setCheckable(true);
+  fit->setChecked(zoom_.fit());
+  factors->addAction(fit);
+  connect(fit, &QAction::triggered, this, [this] { setZoom(ZoomModel::kFitStored); });
+  zoom->addSeparator();
+  connect(zoom->addAction("Zoom in\tCtrl++"), &QAction::triggered, this, &TForm1::zoomIn);
+  connect(zoom->addAction("Zoom out\tCtrl+-"), &QAction::triggered, this, &TForm1::zoomOut);
+  connect(zoom->addAction("Natural size\tCtrl+0"), &QAction::triggered, this,
+          [this] { setZoom(1); });
+
+  QMenu* recent = menu->addMenu("&Recent files");
+  recent->setObjectName("recentMenu");
+  recent->setEnabled(!recent_.entries().empty());
+  int n = 0;
+  for (const std::string& entry : recent_.entries()) {
+    const QString path = fromLocal(entry);
+    QAction* a = recent->addAction(QString("&%1  %2").arg(n == 9 ? 0 : n + 1).arg(path));
+    a->setObjectName(QString("recent%1").arg(n++));
+    a->setData(path);
+    connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
+  }
+
+  menu->addSeparator();
+  QAction* all = menu->addAction(kPlayAllBytesText);
+  all->setObjectName("playAllBytes");
+  all->setCheckable(true);
+  all->setChecked(playAllBytes());
+  connect(all, &QAction::toggled, this, [this](bool on) { setPlayAllBytes(on); });
+  return menu;
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  if (playing_ || !ScrollBox1->geometry().contains(event->pos())) {
+    event->ignore();
+    return;
+  }
+  displayMenu()->exec(event->globalPos());
+}
+
+void TForm1::sauceCommand() {
+  if (session_->fileName().empty()) {
+    message(kNoFileSelected);
+    return;
+  }
+  FileStream file(session_->fileName(), FileStream::Mode::Read);
+  message(QString::fromStdString(sauceBoxText(render::readSauce(file))));
 }
 
 void TForm1::whileSlowingDown() {

@@ -12,6 +12,9 @@
 
 #include "app/dialog_provider.h"
 #include "app/font_choice.h"
+#include "app/recent_files.h"
+#include "app/window_settings.h"
+#include "app/zoom_model.h"
 #include "render/engine.h"
 #include "session/messages.h"
 #include "session/session.h"
@@ -19,7 +22,10 @@
 
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
+class QMenu;
+class QMimeData;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
@@ -40,6 +46,9 @@ inline constexpr const char* kPreviewTitle =
 // The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
 inline constexpr const char* kGifClipboardMime = "image/gif";
 
+// The setting of the display area's menu that plays a file's metadata record as text too.
+inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-of-file marker";
+
 // Help (H) and greeting (J), lines separated by CR.
 QString helpText();
 QString greetingText();
@@ -52,8 +61,10 @@ inline constexpr int kPanelWidth = 119;
 class TForm1 : public QWidget, private session::Host {
   Q_OBJECT
  public:
-  // Without a dialog provider the real Qt dialogs are used.
-  explicit TForm1(std::shared_ptr<DialogProvider> dialogs = {}, QWidget* parent = nullptr);
+  // Without a dialog provider the real Qt dialogs are used; without a settings object, the
+  // application's settings.
+  explicit TForm1(std::shared_ptr<DialogProvider> dialogs = {},
+                  std::shared_ptr<QSettings> settings = {}, QWidget* parent = nullptr);
   ~TForm1() override;
 
   session::Session& session() { return *session_; }
@@ -74,8 +85,31 @@ class TForm1 : public QWidget, private session::Host {
   // The slow-down's unit: the wait per byte is (V + 1) units.
   void setSlowDownUnit(std::chrono::nanoseconds unit) { slowDownUnit = unit; }
 
-  // `tapestra FILE`: opens FILE as the File command does after its dialog.
-  void openFile(const QString& path);
+  // `tapestra FILE`: opens FILE as the File command does after its dialog; a FILE that is not
+  // there shows "File not found: " and the path, and nothing is chosen (false).
+  bool openFile(const QString& path);
+
+  // --- the display area's zoom (painting only: pictures, files and prints keep their size) --
+  const ZoomModel& zoomModel() const { return zoom_; }
+  // The factor the display area paints with now.
+  int zoomFactor() const;
+  // A factor 1 to 8, or ZoomModel::kFitStored for Fit; kept in the settings.
+  void setZoom(int stored);
+  void zoomIn();
+  void zoomOut();
+
+  // --- recent files, dropped files, the display area's menu ----------------------------------
+  const RecentFiles& recentFiles() const { return recent_; }
+  // Chooses a recent file as File does; a file that is gone is reported and leaves the list.
+  void openRecent(const QString& path);
+  // A dropped file: a GIF picture as GIFpv takes it, anything else as File.
+  void openDropped(const QString& path);
+  // The right-click menu of the display area, built afresh from the current state.
+  std::unique_ptr<QMenu> displayMenu();
+  bool playAllBytes() const { return settings_.playAllBytes(); }
+  void setPlayAllBytes(bool all);
+  // Key I: the metadata record of the current file in a box.
+  void sauceCommand();
   // The Font command's work for a bitmap font named as tapestra-cli takes it ("tiny", a console
   // font's name, or a path); false with a message on stderr when it cannot be loaded.
   bool useBitmapFont(const QString& nameOrPath);
@@ -102,6 +136,9 @@ class TForm1 : public QWidget, private session::Host {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
@@ -150,11 +187,18 @@ class TForm1 : public QWidget, private session::Host {
   void placeProbePanel();
   void layoutChildren();
   void toggleFullscreen();
+  // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
+  bool keyEvent(const QKeyEvent& event);
+  void chooseAnsiFile(const QString& path);
+  void zoomChanged();
   void applyScrollBarPolicy();
   // Repaints what the playback changed, at most once per screen frame.
   void repaintIfDue(bool force = false);
 
   std::shared_ptr<DialogProvider> dialogs_;
+  WindowSettings settings_;
+  ZoomModel zoom_;
+  RecentFiles recent_;
   std::unique_ptr<session::Session> session_;
   InputFilter* inputFilter_ = nullptr;
 
@@ -204,6 +248,11 @@ class TForm1 : public QWidget, private session::Host {
   bool scrollBarsShown_ = true;
   bool playing_ = false;
   bool firstShow_ = true;
+  // The close box or X came during a playback: the close question follows its end.
+  bool closeAfterPlayback_ = false;
+  // Where the bordered window was (frame position) and its size, for F back from full screen.
+  QPoint borderedPosition_;
+  QSize borderedSize_;
   QElapsedTimer sinceRepaint_;
   bool pageDirty_ = false;
   bool viewDirty_ = false;

@@ -23,6 +23,9 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
     case QEvent::InputMethod:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
       return true;
     default:
       return false;
@@ -39,17 +42,24 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != window_) return false;
   const QEvent::Type type = event->type();
-  if (blocking_ && isUserInput(type)) return true;
+  if (blocking_ && isUserInput(type)) {
+    if (type == QEvent::KeyPress && onKeyEvent_) onKeyEvent_(*static_cast<QKeyEvent*>(event));
+    return true;
+  }
   if (type == QEvent::KeyRelease) {
     lastKey_ = nullptr;
   } else if (type == QEvent::KeyPress) {
-    const bool propagated =
-        event == lastKey_ && lastReceiver_ && widget->isAncestorOf(lastReceiver_);
+    // A strict ancestor only: a new event may reuse the address of the last one (a modifier's
+    // press just before, for the same receiver).
+    const bool propagated = event == lastKey_ && lastReceiver_ && widget != lastReceiver_ &&
+                            widget->isAncestorOf(lastReceiver_);
     lastKey_ = event;
     lastReceiver_ = widget;
     if (!propagated) {
-      const QString text = static_cast<QKeyEvent*>(event)->text();
       QPointer<QWidget> guard(widget);
+      if (onKeyEvent_ && onKeyEvent_(*static_cast<QKeyEvent*>(event))) return true;
+      if (!guard) return true;
+      const QString text = static_cast<QKeyEvent*>(event)->text();
       for (const QChar ch : text) onKey_(ch);
       // A handler may have closed the window; nothing is left to receive the key then.
       if (!guard) return true;

@@ -1,6 +1,8 @@
 #pragma once
-// A control that shows a bitmap at its natural size from the top-left corner, read from its
-// owner only when the control is painted (the engine computes its pictures lazily).
+// A control that shows a bitmap from the top-left corner, read from its owner only when the
+// control is painted (the engine computes its pictures lazily). A zoom factor magnifies it by
+// pixel replication, so every pixel stays a crisp square, also on a screen of two device pixels
+// per logical pixel.
 
 #include <QWidget>
 #include <functional>
@@ -15,11 +17,16 @@ class PictureWidget : public QWidget {
   using Source = std::function<const Bitmap*()>;
   explicit PictureWidget(Source source, QWidget* parent = nullptr);
 
+  // Bitmap pixels per side of one logical pixel square; 1 is the natural size.
+  void setZoom(int factor);
+  int zoom() const { return zoom_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   Source source_;
+  int zoom_ = 1;
 };
 
 }  // namespace tapestra::app

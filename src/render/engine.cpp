@@ -244,6 +244,7 @@ void Engine::setSlowDownText(const std::string& text) {
 
 void Engine::startPlayback() {
   failed_ = false;
+  stopRequested_.store(false, std::memory_order_relaxed);
   state_.PageCount = 0;
   state_.CharCount = 0;
   state_.EscCount = 0;
@@ -305,6 +306,7 @@ void Engine::play(Stream& input) {
   } done{reader_};
   RenderState& s = state_;
   for (;;) {
+    if (stopRequested_.load(std::memory_order_relaxed)) break;
     const int b = reader.next();
     if (b < 0) break;
     ++s.CharCount;

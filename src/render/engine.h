@@ -27,6 +27,7 @@
 // when it actually repaints, at most once per screen frame.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -130,6 +131,11 @@ class Engine {
   // Whoever must know when each byte is taken (the recorder times its frames by it); none by
   // default. It is told inside Convert, also from within escape sequences.
   void setByteObserver(ByteObserver* observer) { byteObserver_ = observer; }
+  // Asks a running playback to end before its next byte, as if the file ended there: the last
+  // page file, the statistics of the bytes played and the wind-up follow. Safe from a host call
+  // inside Convert and from another thread; a request made outside a playback is dropped when
+  // the next one starts.
+  void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
@@ -236,6 +242,7 @@ class Engine {
   bool failed_ = false;
   bool playAllBytes_ = false;
   ByteObserver* byteObserver_ = nullptr;
+  std::atomic<bool> stopRequested_{false};
   Bitmap scratchProbe_;
 
   // The slow-down field's value, converted when its text changes rather than for every byte.

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -26,12 +27,23 @@ using namespace tapestra::app::testing;
 
 namespace {
 
+// Settings in a temporary file: the window starts as on a first run, and the user's stay
+// untouched.
+struct TemporarySettings {
+  QTemporaryDir dir;
+  std::shared_ptr<QSettings> make() const {
+    return std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+  }
+};
+
 struct Window {
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::shared_ptr<TemporarySettings> settings;
   std::unique_ptr<TForm1> form;
 
-  Window() {
-    form = std::make_unique<TForm1>(dialogs);
+  explicit Window(std::shared_ptr<TemporarySettings> shared = {})
+      : settings(shared ? std::move(shared) : std::make_shared<TemporarySettings>()) {
+    form = std::make_unique<TForm1>(dialogs, settings->make());
     form->setSlowDownUnit(std::chrono::nanoseconds(0));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -196,13 +208,17 @@ class WindowTest : public QObject {
 
   void helpAndGreetingTexts() {
     const QStringList help = helpText().split(QChar(13));
-    QCOMPARE(help.size(), 19);
+    QVERIFY(help.size() > 19);  // the keys added later follow the original lines
     QCOMPARE(help[0], QString(" Key Functions : "));
     QCOMPARE(help[1], " " + QString(51, '-') + " ");
     QCOMPARE(help[8], QString(" S = Save image"));
     QCOMPARE(help[14], QString(" DOS FontSize = \"4\" or \"11\" @ 800*600"));
     QCOMPARE(help[15], QString());
     QCOMPARE(help[18], QString("More Infos: see \"file_id.diz\"."));
+    QCOMPARE(help[19], QString());
+    for (const char* key : {"Esc = ", "I = ", "Ctrl++", "Right click", "Drop "}) {
+      QVERIFY2(helpText().contains(key), key);
+    }
     const QStringList greeting = greetingText().split(QChar(13));
     QCOMPARE(greeting, (QStringList{" :-)      !!! GREETINGS TO \"Quorvin\" !!!      (-: ", "",
                                     " Thank you for the inspiration and help ! "}));

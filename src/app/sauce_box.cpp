@@ -1,0 +1,61 @@
+#include "app/sauce_box.h"
+
+namespace tapestra::app {
+
+namespace {
+
+const char* aspectText(render::SauceAspect aspect) {
+  switch (aspect) {
+    case render::SauceAspect::None:
+      return "none";
+    case render::SauceAspect::Legacy:
+      return "legacy";
+    case render::SauceAspect::Square:
+      return "square";
+    case render::SauceAspect::Unknown:
+      break;
+  }
+  return "unknown";
+}
+
+std::string dateText(const std::string& date) {
+  // CCYYMMDD as stored; shown as a date when it has that form.
+  if (date.size() != 8) return date;
+  for (char c : date)
+    if (c < '0' || c > '9') return date;
+  return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
+}
+
+}  // namespace
+
+std::string sauceBoxText(const render::SauceInfo& info) {
+  if (!info.record) return kNoSauceRecord;
+  const render::SauceRecord& r = *info.record;
+  const char cr = '\r';
+  std::string text;
+  auto line = [&](const std::string& s) {
+    if (!text.empty()) text += cr;
+    text += s;
+  };
+  line("Title: " + r.title);
+  line("Author: " + r.author);
+  line("Group: " + r.group);
+  line("Date: " + dateText(r.date));
+  line("Size: " + std::to_string(r.fileSize) + " bytes (file: " + std::to_string(info.fileBytes) +
+       ", art: " + std::to_string(info.artBytes) + ")");
+  line("Font: " + (r.tinfos.empty() ? std::string("(none)") : r.tinfos));
+  const int spacing = r.letterSpacing();
+  line(std::string("Flags: iCE colors ") + (r.iceColors() ? "on" : "off") + ", letter spacing " +
+       (spacing ? std::to_string(spacing) : std::string("not given")) + ", aspect " +
+       aspectText(r.aspect()));
+  if (r.comments.empty()) {
+    line("Comments: none");
+  } else {
+    line("Comments:");
+    for (const std::string& comment : r.comments) line("  " + comment);
+  }
+  for (const std::string& warning : info.warnings) line("Warning: " + warning);
+  return text;
+}
+
+}  // namespace tapestra::app

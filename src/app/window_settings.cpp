@@ -1,0 +1,40 @@
+#include "app/window_settings.h"
+
+namespace tapestra::app {
+
+namespace {
+const QString kZoom = QStringLiteral("display/zoom");
+const QString kRecent = QStringLiteral("files/recent");
+const QString kPlayAllBytes = QStringLiteral("playback/drawBytesAfterEndOfFileMarker");
+}  // namespace
+
+WindowSettings::WindowSettings(std::shared_ptr<QSettings> settings)
+    : settings_(settings ? std::move(settings) : std::make_shared<QSettings>()) {}
+
+int WindowSettings::zoom() const {
+  bool ok = false;
+  const int value = settings_->value(kZoom, 1).toInt(&ok);
+  return ok ? value : 1;
+}
+
+void WindowSettings::setZoom(int stored) {
+  settings_->setValue(kZoom, stored);
+}
+
+QStringList WindowSettings::recentFiles() const {
+  return settings_->value(kRecent).toStringList();
+}
+
+void WindowSettings::setRecentFiles(const QStringList& files) {
+  settings_->setValue(kRecent, files);
+}
+
+bool WindowSettings::playAllBytes() const {
+  return settings_->value(kPlayAllBytes, false).toBool();
+}
+
+void WindowSettings::setPlayAllBytes(bool all) {
+  settings_->setValue(kPlayAllBytes, all);
+}
+
+}  // namespace tapestra::app

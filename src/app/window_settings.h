@@ -1,0 +1,28 @@
+#pragma once
+// What the window keeps between runs: the zoom, the recent files and the setting "Draw the
+// bytes after the end-of-file marker". Stored with QSettings; the program names its
+// organization and application in main(), tests hand in a settings object of their own.
+
+#include <QSettings>
+#include <QStringList>
+#include <memory>
+
+namespace tapestra::app {
+
+class WindowSettings {
+ public:
+  // Without a settings object, the application's own (QSettings()).
+  explicit WindowSettings(std::shared_ptr<QSettings> settings = {});
+
+  int zoom() const;  // the zoom model's stored form; 1 when never chosen
+  void setZoom(int stored);
+  QStringList recentFiles() const;
+  void setRecentFiles(const QStringList& files);
+  bool playAllBytes() const;
+  void setPlayAllBytes(bool all);
+
+ private:
+  std::shared_ptr<QSettings> settings_;
+};
+
+}  // namespace tapestra::app

@@ -1,0 +1,121 @@
+// The window's small models without a window: the zoom, the recent-files list and the text of
+// key I's box.
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/fixtures.h"
+#include "app/recent_files.h"
+#include "app/sauce_box.h"
+#include "app/zoom_model.h"
+
+using namespace tapestra;
+using namespace tapestra::app;
+
+class WindowModelsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void fitFactor_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("areaW");
+    QTest::addColumn<int>("areaH");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("tiny page, large screen") << 240 << 150 << 1481 << 1000 << 6;
+    QTest::newRow("exactly twice") << 640 << 400 << 1280 << 800 << 2;
+    QTest::newRow("one pixel short") << 640 << 400 << 1279 << 800 << 1;
+    QTest::newRow("height decides") << 240 << 150 << 5000 << 310 << 2;
+    QTest::newRow("capped at 8") << 10 << 10 << 5000 << 5000 << 8;
+    QTest::newRow("larger than the area") << 640 << 400 << 300 << 200 << 1;
+    QTest::newRow("empty page") << 0 << 0 << 800 << 600 << 1;
+    QTest::newRow("empty area") << 240 << 150 << 0 << 0 << 1;
+  }
+  void fitFactor() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(int, areaW);
+    QFETCH(int, areaH);
+    QFETCH(int, factor);
+    QCOMPARE(ZoomModel::fitFactor({w, h}, {areaW, areaH}), factor);
+  }
+
+  void zoomStepsClampAndStore() {
+    ZoomModel z;
+    QCOMPARE(z.stored(), 1);
+    const Size page{240, 150}, area{1481, 1000};
+    z.zoomOut(page, area);
+    QCOMPARE(z.factor(page, area), 1);
+    for (int i = 0; i < 12; ++i) z.zoomIn(page, area);
+    QCOMPARE(z.factor(page, area), 8);
+    z.setFit();
+    QCOMPARE(z.factor(page, area), 6);
+    QCOMPARE(z.stored(), ZoomModel::kFitStored);
+    z.zoomIn(page, area);  // from the fitted factor, leaving Fit
+    QVERIFY(!z.fit());
+    QCOMPARE(z.factor(page, area), 7);
+    for (int bad : {-1, 9, 1000}) {
+      z.restore(bad);
+      QCOMPARE(z.stored(), 1);
+    }
+    z.restore(0);
+    QVERIFY(z.fit());
+    z.restore(5);
+    QCOMPARE(z.factor(page, area), 5);
+  }
+
+  void recentListRules() {
+    QTemporaryDir dir;
+    const std::string d = dir.path().toStdString();
+    RecentFiles r;
+    for (int i = 0; i < 12; ++i) r.add(d + "/f" + std::to_string(i) + ".ans");
+    QCOMPARE(r.entries().size(), RecentFiles::kMaxEntries);
+    QCOMPARE(r.entries().front(), d + "/f11.ans");
+    QCOMPARE(r.entries().back(), d + "/f2.ans");
+    // The same file by another spelling is one entry, moved to the front.
+    r.add(d + "/sub/../f5.ans");
+    QCOMPARE(r.entries().size(), RecentFiles::kMaxEntries);
+    QCOMPARE(r.entries().front(), d + "/f5.ans");
+    QCOMPARE(std::count(r.entries().begin(), r.entries().end(), d + "/f5.ans"), 1);
+    r.remove(d + "/./f11.ans");
+    QCOMPARE(r.entries().size(), RecentFiles::kMaxEntries - 1);
+    // A stored list loses its blanks and repeats and keeps ten at most.
+    std::vector<std::string> stored = {"", d + "/a", d + "/a", d + "/b"};
+    for (int i = 0; i < 20; ++i) stored.push_back(d + "/n" + std::to_string(i));
+    const RecentFiles loaded(stored);
+    QCOMPARE(loaded.entries().size(), RecentFiles::kMaxEntries);
+    QCOMPARE(loaded.entries()[0], d + "/a");
+    QCOMPARE(loaded.entries()[1], d + "/b");
+    // Only regular files count as there.
+    QVERIFY(testing::writeFile(dir.filePath("real.ans"), "x"));
+    QVERIFY(RecentFiles::exists(d + "/real.ans"));
+    QVERIFY(!RecentFiles::exists(d + "/gone.ans"));
+    QVERIFY(!RecentFiles::exists(d));
+  }
+
+  void sauceText() {
+    render::SauceInfo none;
+    QCOMPARE(QString::fromStdString(sauceBoxText(none)), QString("No SAUCE record."));
+    render::SauceInfo info;
+    info.fileBytes = 300;
+    info.artBytes = 100;
+    render::SauceRecord r;
+    r.title = "T";
+    r.date = "1996051";  // not a date: shown as stored
+    r.fileSize = 100;
+    r.flags = 3 << 1;  // letter-spacing bits 11: meaningless
+    info.record = r;
+    info.warnings = {"FileSize is past the end of the file"};
+    const QStringList lines = QString::fromStdString(sauceBoxText(info)).split(QChar(13));
+    QCOMPARE(lines[0], QString("Title: T"));
+    QVERIFY(lines.contains("Date: 1996051"));
+    QVERIFY(lines.contains("Size: 100 bytes (file: 300, art: 100)"));
+    QVERIFY(lines.contains("Font: (none)"));
+    QVERIFY(lines.contains("Comments: none"));
+    QVERIFY(lines.contains("Flags: iCE colors off, letter spacing not given, aspect none"));
+    QCOMPARE(lines.back(), QString("Warning: FileSize is past the end of the file"));
+  }
+};
+
+QTEST_MAIN(WindowModelsTest)
+#include "window_models_test.moc"
