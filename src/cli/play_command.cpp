@@ -11,8 +11,8 @@
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "platform/bmp.h"
-#include "session/display_picture.h"
 #include "platform/str_to_int.h"
+#include "session/display_picture.h"
 #include "session/headless_host.h"
 #include "session/session.h"
 

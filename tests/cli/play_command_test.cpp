@@ -191,7 +191,9 @@ TEST_F(PlaySaveJobs, FailedPagesAreToldInPageOrderBeforeWhatFollows) {
     const std::string tag = extra.empty() ? "" : "_stop";
     const auto single = pages("one" + tag, "--jobs 1" + extra, one);
     const auto parallel = pages("many" + tag, "--jobs 6" + extra, many);
-    EXPECT_EQ(many.status, 0) << many.err;
+    // Page files not written make the command fail, whatever the workers.
+    EXPECT_EQ(many.status, 1) << many.err;
+    EXPECT_EQ(one.status, 1) << one.err;
     EXPECT_EQ(single.size(), 10u);
     EXPECT_TRUE(single == parallel) << extra;
     EXPECT_EQ(many.out, one.out);

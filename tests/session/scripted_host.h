@@ -2,6 +2,8 @@
 // A session host for tests: every box and question logged in order, questions answered as
 // scripted, activations counted, labels and the Save/Print state kept.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,11 +45,13 @@ class ScriptedHost : public Host {
   void whileSlowingDown() override { ++slowDownWaits; }
 };
 
-// A fresh folder per test, removed afterwards.
+// A fresh folder per test, removed afterwards. Its name holds the process, so tests run in
+// parallel (one process each) never share one.
 class TempFolder {
  public:
   explicit TempFolder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / ("tapestra_session_" + name)) {
+      : path_(std::filesystem::temp_directory_path() /
+              ("tapestra_session_" + std::to_string(::getpid()) + "_" + name)) {
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
