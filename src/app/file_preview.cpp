@@ -1,6 +1,8 @@
 #include "app/file_preview.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 
 #include "app/file_preview_text.h"
@@ -30,10 +32,20 @@ FilePreviewDialog::FilePreviewDialog(const FileDialogOptions& options, QWidget* 
   pane_->setWordWrap(true);
   pane_->setFixedWidth(kPaneWidth);
   pane_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  pane_->setMargin(6);
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     grid->addWidget(pane_, 0, grid->columnCount(), grid->rowCount(), 1);
   }
+  // The list keeps its width beside the pane.
+  resize(sizeHint() + QSize(kPaneWidth, 0));
   connect(this, &QFileDialog::currentChanged, this, &FilePreviewDialog::showPreview);
+  // A name typed into the dialog selects its file without making it the current one.
+  if (auto* list = findChild<QAbstractItemView*>("listView"); list && list->selectionModel()) {
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+      const QStringList chosen = selectedFiles();
+      if (chosen.size() == 1) showPreview(chosen.front());
+    });
+  }
 }
 
 QString FilePreviewDialog::preview() const {

@@ -275,6 +275,12 @@ class WidgetsTest : public QObject {
     QTRY_COMPARE(
         dialog.preview(),
         QString("art.ans\n255 bytes\nTest art by tapestra\nGroup: tests\nDate: 2024-01-31"));
+    // A name typed or given selects its file without moving the cursor; the pane follows too.
+    QVERIFY(QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/marker_only.ans",
+                        dir.filePath("plain.ans")));
+    QTRY_VERIFY(dialog.findChild<QFileSystemModel*>()->index(dir.filePath("plain.ans")).isValid());
+    dialog.selectFile("plain.ans");
+    QTRY_COMPARE(dialog.preview(), QString("plain.ans\n76 bytes\nNo SAUCE record."));
     // The pane stands beside the list, inside the dialog.
     auto* pane = dialog.findChild<QLabel*>("filePreview");
     QVERIFY(pane && pane->isVisible());
