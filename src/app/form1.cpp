@@ -25,6 +25,7 @@
 
 #include "app/bitmap_image.h"
 #include "app/button_icons.h"
+#include "app/caption_fit.h"
 #include "app/clipboard_formats.h"
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
@@ -271,6 +272,7 @@ void TForm1::buildControls() {
   CheckBox2->setObjectName("CheckBox2");
   CheckBox2->setFont(pixelFont("Courier New", 12));
   CheckBox2->setGeometry(16, 152, 101, 17);
+  fitCaption(*CheckBox2, kPanelWidth);
   BitBtn3 = addButton("BitBtn3", "Save ", 16, 176, ButtonIcon::Save, &TForm1::BitBtn3Click);
   BitBtn3->setEnabled(false);
   Label1 = addLabel("Label1", "H = HELP", 32, 208);

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "app/druck_dlgbox.h"
+#include "app/file_preview.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
 
@@ -29,10 +30,7 @@ QString displayText(const QString& text) {
 }
 
 std::optional<QString> QtDialogProvider::openFile(const FileDialogOptions& options) {
-  QFileDialog dialog(parent_, options.title, options.folder, options.filter);
-  dialog.setObjectName("OpenDialog1");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FilePreviewDialog dialog(options, parent_);
   return runFileDialog(dialog);
 }
 
