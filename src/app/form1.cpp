@@ -1019,7 +1019,11 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
   QAction* record = menu->addAction("Re&cord...");
   record->setObjectName("record");
   record->setEnabled(BitBtn5->isEnabled());
-  connect(record, &QAction::triggered, this, [this] { guarded([this] { recordCommand(); }); });
+  // Started once the menu has closed: a recording may last long.
+  connect(record, &QAction::triggered, this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { recordCommand(); }); }, Qt::QueuedConnection);
+  });
 
   menu->addSeparator();
   QAction* all = menu->addAction(kPlayAllBytesText);

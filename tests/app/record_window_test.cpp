@@ -237,6 +237,23 @@ class RecordWindowTest : public QObject {
     QVERIFY(!samePixels(e.screen, full.screen));
   }
 
+  // X during a recording: it ends, the animation is written, then the close question comes.
+  void closeKeyEndsARecordingThenAsks() {
+    Window w(dir_.filePath("close.ini"));
+    TForm1& f = *w.form;
+    w.open(art_);
+    w.clock->onSleep = [&](nanoseconds) {
+      w.clock->onSleep = nullptr;
+      QTest::keyClick(&f, Qt::Key_X);
+    };
+    w.dialogs->confirmAnswers.push_back(Answer::No);
+    w.record(dir_.filePath("closed.gif"), rate(1200, 25, 100));
+    QCOMPARE(w.dialogs->confirms.size(), std::size_t(1));
+    QCOMPARE(w.dialogs->confirms[0].text, QString(kCloseQuestion));
+    QVERIFY(f.isVisible());
+    QVERIFY(gif::testing::giflibDecode(bytesOf(dir_.filePath("closed.gif"))).ok());
+  }
+
   // The rate dialog starts from the last rate chosen, also in the next run; cancelling it
   // records nothing. The menu entry does what the key does.
   void theRateIsRemembered() {
@@ -257,6 +274,7 @@ class RecordWindowTest : public QObject {
     QVERIFY(record && record->isEnabled());
     QCOMPARE(record->text().remove('&'), QString("Record..."));
     record->trigger();
+    QCoreApplication::processEvents();
     QCOMPARE(w.dialogs->recordRateCalls.size(), std::size_t(1));
     QVERIFY(w.dialogs->recordRateCalls[0].current == chosen);
     QVERIFY(!QFileInfo::exists(dir_.filePath("second.gif")));
