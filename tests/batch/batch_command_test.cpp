@@ -2,6 +2,7 @@
 // the single-file commands at any number of workers, PNG pages, the index, resuming, Ctrl-C.
 
 #include <gif_lib.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -12,7 +13,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -98,14 +98,17 @@ class BatchCommand : public tapestra::testing::CliTest {
   }
 };
 
-const std::regex kSummary(R"(\d+ files, \d+ pages, \d+ failed, \d+ skipped in [0-9.]+ s\n$)");
+// gtest's own (POSIX) expressions: std::regex draws false "maybe uninitialized" errors from GCC
+// in the sanitizer build.
+const auto kSummary = ::testing::ContainsRegex(
+    "[0-9]+ files, [0-9]+ pages, [0-9]+ failed, [0-9]+ skipped in [0-9.]+ s\n$");
 
 TEST_F(BatchCommand, OutputsMirrorTheInputsAndMatchTheSingleFileCommandsAtAnyJobs) {
   const fs::path in = artFolder();
   const std::string inputs = in.string() + " " + pack("good.zip");
   const CliResult one = batch(inputs + " -j 1 --out " + (dir_ / "one").string());
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.err, kSummary)) << one.err;
+  EXPECT_THAT(one.err, kSummary);
   EXPECT_NE(one.err.find("6 files, 9 pages, 0 failed, 0 skipped in "), std::string::npos)
       << one.err;
   const std::set<std::string> expected = {
@@ -159,7 +162,7 @@ TEST_F(BatchCommand, HostilePacksGiveClearLinesWriteNothingOutsideAndTheBatchGoe
        }) {
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nin:\n" << r.err;
   }
-  EXPECT_TRUE(std::regex_search(r.err, kSummary)) << r.err;
+  EXPECT_THAT(r.err, kSummary);
   // What could be read was converted, and nothing else was written anywhere.
   const auto files = filesUnder(dir_);
   std::set<std::string> written;
