@@ -5,9 +5,10 @@
 // the same as `tapestra-cli record` writes for the same options. A stop asked of the engine ends
 // the waiting at once; the animation then ends with the display at the stop, held.
 //
-// The pacing reads a clock that is handed in: the steady clock in the window, a clock that never
-// waits in tests. A wait that comes too late (a message box was open, a repaint was slow) takes
-// up from where it is instead of rushing through the bytes it missed.
+// The pacing reads a clock that is handed in: the steady clock in the window; tests hand in one
+// whose time moves only by what is slept, so a recording runs at once and as in real time. A
+// wait that comes too late (a message box was open, a repaint was slow) takes up from where it
+// is instead of rushing through the bytes it missed.
 
 #include <chrono>
 #include <cstdint>
@@ -36,17 +37,6 @@ class SteadyPacingClock : public PacingClock {
  public:
   std::chrono::nanoseconds now() override;
   void sleepFor(std::chrono::nanoseconds duration) override;
-};
-
-// A clock whose time moves only by what is slept: a recording then runs as fast as it can, and
-// everything that happens while it waits happens as in real time.
-class InstantPacingClock : public PacingClock {
- public:
-  std::chrono::nanoseconds now() override { return now_; }
-  void sleepFor(std::chrono::nanoseconds duration) override { now_ += duration; }
-
- private:
-  std::chrono::nanoseconds now_{0};
 };
 
 // When byte `index` (from 0) arrives at `baud`, counted from the start of the line.

@@ -161,6 +161,7 @@ class RecordWindowTest : public QObject {
     QCOMPARE(w.dialogs->recordRateCalls[0].bytes, qint64(QFileInfo(art_).size()));
     QCOMPARE(w.dialogs->messages, QStringList());
     QCOMPARE(modes, (QStringList{QString(kModeRecord), "1"}));
+    QVERIFY(helpText().contains(" R = Record"));
     QVERIFY(!f.playing());
     QCOMPARE(f.Label8->text(), QString(render::kModeReady));
     QVERIFY(f.BitBtn3->isEnabled());
