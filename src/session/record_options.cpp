@@ -20,16 +20,6 @@ std::optional<int> parseHoldSeconds(const std::string& text) {
   return hundredths;
 }
 
-std::string holdSecondsText(int hundredths) {
-  std::string text = std::to_string(hundredths / 100);
-  const int frac = hundredths % 100;
-  if (frac == 0) return text;
-  text += '.';
-  text += char('0' + frac / 10);
-  if (frac % 10) text += char('0' + frac % 10);
-  return text;
-}
-
 RecordOptions offeredRecordOptions(RecordOptions options) {
   const RecordOptions defaults;
   if (std::find(kRecordBauds.begin(), kRecordBauds.end(), options.baud) == kRecordBauds.end())

@@ -31,8 +31,6 @@ inline constexpr std::array<int, 10> kRecordBauds = {300,   1200,  2400,  9600, 
 
 // Seconds as decimal digits with at most two after the point, 0 to 600: hundredths, or nothing.
 std::optional<int> parseHoldSeconds(const std::string& text);
-// Hundredths as the shortest such text ("3", "1.5", "0.25").
-std::string holdSecondsText(int hundredths);
 
 // The options with every value the window offers: a rate not in kRecordBauds, frames per second
 // or a hold out of range (a settings file edited by hand) become the defaults'.
