@@ -8,6 +8,7 @@
 #include "app/file_preview.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
+#include "app/record_rate_dialog.h"
 
 namespace tapestra::app {
 
@@ -55,6 +56,13 @@ std::optional<FontChoice> QtDialogProvider::chooseFont(const FontChoice& current
   FontDialog dialog(current, parent_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.choice();
+}
+
+std::optional<session::RecordOptions> QtDialogProvider::chooseRecordRate(
+    const session::RecordOptions& current, std::int64_t bytes) {
+  RecordRateDialog dialog(current, bytes, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.options();
 }
 
 void QtDialogProvider::message(const QString& text) {
