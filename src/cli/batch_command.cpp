@@ -1,5 +1,7 @@
-// tapestra-cli batch INPUT... --out DIR [--pages | --picture] [--index] [--format gif|png]
-//                   [-j N] [--skip-existing] [--match GLOB] [--font ...] [--cell WxH] [--all-bytes]
+// tapestra-cli batch INPUT... --out DIR [--pages | --picture | --record] [--index]
+//                   [--format gif|png] [-j N] [--skip-existing] [--match GLOB]
+//                   [--baud N] [--fps N] [--hold S] [--loop N]
+//                   [--font ...] [--cell WxH] [--all-bytes]
 
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "batch/batch_run.h"
 #include "cli/commands.h"
+#include "cli/record_args.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 
@@ -29,10 +32,11 @@ namespace fs = std::filesystem;
 struct BatchArgs {
   std::vector<std::string> inputs;
   std::string out;
-  bool pages = false, picture = false, index = false, skipExisting = false;
+  bool pages = false, picture = false, record = false, index = false, skipExisting = false;
   std::string format = "gif";
   unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::string> globs;
+  RecordArgs recorder;
   SessionArgs session;
 };
 
@@ -129,15 +133,24 @@ void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
 }
 
 int runBatch(const BatchArgs& a) {
+  if (a.record && a.format != "gif") {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: --format %s: a recording is an animated GIF, --format is "
+                 "for --pages and --picture\n",
+                 a.format.c_str());
+    return 2;
+  }
   const auto painter = fontPainter(a.session.font, " batch");
   if (!painter) return 2;
 
   batch::Options o;
   o.outDir = a.out;
   o.mode = a.picture             ? batch::Options::Mode::Picture
+           : a.record            ? batch::Options::Mode::Record
            : a.pages || !a.index ? batch::Options::Mode::Pages
                                  : batch::Options::Mode::None;
   o.format = a.format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
+  o.record = a.recorder.options();
   o.skipExisting = a.skipExisting;
   o.allBytes = a.session.allBytes;
   o.cell = a.session.cellSize();
@@ -208,7 +221,11 @@ void addBatchCommand(CLI::App& app, int& status) {
   auto* pages = cmd->add_flag("--pages", a->pages,
                               "every page as NAME001.gif, NAME002.gif, ... as Play+Save (default)");
   auto* picture = cmd->add_flag("--picture", a->picture, "one picture per file, NAME.gif, as Save");
-  pages->excludes(picture);
+  auto* record = cmd->add_flag("--record", a->record,
+                               "the playback's animation per file, NAME.play.gif, as record writes "
+                               "it with --baud, --fps, --hold and --loop");
+  pages->excludes(picture)->excludes(record);
+  picture->excludes(record);
   cmd->add_flag("--index", a->index,
                 "one JSON line per file into DIR/index.jsonl (alone: only the index)");
   cmd->add_option("--format", a->format, "gif (default) or png, for pages and pictures")
@@ -222,6 +239,7 @@ void addBatchCommand(CLI::App& app, int& status) {
                   "also take files and members whose name matches GLOB (besides .ans .asc .diz "
                   ".nfo .ice .drk)")
       ->type_name("GLOB");
+  addRecordOptions(*cmd, a->recorder);
   addSessionOptions(*cmd, a->session);
   cmd->callback([a, &status] { status = runBatch(*a); });
 }

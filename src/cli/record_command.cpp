@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/record_args.h"
 #include "cli/session_args.h"
 #include "session/headless_host.h"
 #include "session/recorder.h"
@@ -20,32 +21,12 @@ namespace tapestra::cli {
 
 namespace {
 
-struct RecordArgs {
+struct RecordCommandArgs {
   std::string file;
   std::string out;
-  int baud = 14400;
-  int fps = 25;
-  std::string hold = "3";
-  int loop = 0;
+  RecordArgs record;
   SessionArgs session;
 };
-
-// Seconds as decimal digits with at most two after the point, 0..600: hundredths, or nothing.
-std::optional<int> parseHold(const std::string& text) {
-  const auto point = text.find('.');
-  const std::string whole = text.substr(0, point);
-  const std::string frac = point == std::string::npos ? "" : text.substr(point + 1);
-  const auto digits = [](const std::string& t) {
-    return t.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (whole.empty() || whole.size() > 3 || !digits(whole) || frac.size() > 2 || !digits(frac) ||
-      (point != std::string::npos && frac.empty()))
-    return std::nullopt;
-  const int hundredths =
-      std::stoi(whole) * 100 + (frac.empty() ? 0 : std::stoi(frac) * (frac.size() == 1 ? 10 : 1));
-  if (hundredths > 60000) return std::nullopt;
-  return hundredths;
-}
 
 // Where the recording has got to, on one line rewritten in place.
 class ProgressLine {
@@ -93,14 +74,10 @@ class RecordHost : public session::HeadlessHost {
   ProgressLine& line_;
 };
 
-int runRecord(const RecordArgs& a) {
+int runRecord(const RecordCommandArgs& a) {
   const auto painter = fontPainter(a.session.font, " record");
   if (!painter) return 2;
-  session::RecordOptions options;
-  options.baud = a.baud;
-  options.fps = a.fps;
-  options.holdHundredths = *parseHold(a.hold);
-  options.loop = a.loop;
+  const session::RecordOptions options = a.record.options();
 
   ProgressLine line;
   RecordHost host(line);
@@ -127,30 +104,14 @@ int runRecord(const RecordArgs& a) {
 }  // namespace
 
 void addRecordCommand(CLI::App& app, int& status) {
-  auto a = std::make_shared<RecordArgs>();
+  auto a = std::make_shared<RecordCommandArgs>();
   CLI::App* record = app.add_subcommand(
       "record",
       "Records the playback of FILE as an animated GIF, timed as the bytes arrive at a modem "
       "rate; the message boxes go to stderr as for play");
   record->add_option("FILE", a->file, "the ANSI file")->required();
   record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
-  record->add_option("--baud", a->baud, "the line's rate, 300..115200 (N / 10 bytes per second)")
-      ->check(CLI::Range(300, 115200))
-      ->capture_default_str();
-  record->add_option("--fps", a->fps, "frames per second, 1..50")
-      ->check(CLI::Range(1, 50))
-      ->capture_default_str();
-  record
-      ->add_option("--hold", a->hold, "seconds the last frame stays, 0..600, at most two decimals")
-      ->check([](const std::string& t) -> std::string {
-        return parseHold(t) ? ""
-                            : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
-      })
-      ->type_name("S")
-      ->capture_default_str();
-  record->add_option("--loop", a->loop, "times the animation plays, 0 = forever, up to 65535")
-      ->check(CLI::Range(0, 65535))
-      ->capture_default_str();
+  addRecordOptions(*record, a->record);
   addSessionOptions(*record, a->session);
   record->callback([a, &status] { status = runRecord(*a); });
 }
