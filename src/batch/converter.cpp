@@ -84,7 +84,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
-    auto job = [this, picture = page, path = std::move(path), png] {
+    auto job = [this, path = std::move(path), png](const Bitmap& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
         if (png) {
@@ -97,7 +97,10 @@ class BatchHost : public session::HeadlessHost {
         files.finished(path, e.what());
       }
     };
-    if (!jobs_ || !jobs_->offer(job)) job();
+    std::optional<Bitmap> buffer = jobs_ ? jobs_->reserve() : std::nullopt;
+    if (!buffer) return job(page);
+    *buffer = page;  // the same size as the buffer's last page: its storage is used again
+    jobs_->queue(std::move(job), std::move(*buffer));
   }
 
   std::vector<std::string> messages;

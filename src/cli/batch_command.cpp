@@ -3,6 +3,7 @@
 //                   [--baud N] [--fps N] [--hold S] [--loop N]
 //                   [--font ...] [--cell WxH] [--all-bytes]
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,6 +178,13 @@ int runBatch(const BatchArgs& a) {
   }, oldTerm{};
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
+
+  // Every file gets a session of its own, whose pictures and cell cache are megabytes of memory
+  // touched for the first time, and the workers' heaps would hand them back to the system after
+  // each file: the page faults of getting them again cost more than the playback. Keeping
+  // freed memory in the process (up to the workers' peak) makes the batch scale with its cores.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
   std::int64_t totalBytes = 0;
