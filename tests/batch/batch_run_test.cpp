@@ -1,15 +1,17 @@
-// The batch's scheduling and the pack reader's limits, below the command line: the largest files
-// start first, and a member never grows past the limit whatever its header declared.
+// The batch below the command line: the largest files start first, an output base never names a
+// folder, and a member never grows past the limit whatever its header declared.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/inputs.h"
 #include "batch/pack_reader.h"
 
 namespace tapestra::batch {
@@ -37,6 +39,17 @@ TEST(BatchRun, TheLargestFilesStartFirstTiesInInputOrder) {
   EXPECT_EQ(order,
             (std::vector<std::string>{"70000#5", "5000#1", "5000#3", "300#2", "10#0", "0#4"}));
   for (const auto& r : results) EXPECT_TRUE(r && r->status == Result::Status::Failed);
+}
+
+TEST(BatchInputs, AnOutputBaseNeverEndsInADotFolder) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("tapestra-inputs-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  for (const char* name : {"...ans", "sub/..ANS", "sub/x.ans"}) std::ofstream(dir / name) << "art";
+  std::vector<std::string> bases;
+  for (const Item& i : collectInputs({dir.string()}, NameFilter())) bases.push_back(i.outBase);
+  EXPECT_EQ(bases, (std::vector<std::string>{"...ans", "sub/..ANS", "sub/x"}));
+  fs::remove_all(dir);
 }
 
 TEST(PackReader, AMemberIsCopiedUpToTheLimitAndOnlyUnderItsName) {
