@@ -154,8 +154,12 @@ Converter::Converter(const Options& options, std::shared_ptr<const GlyphPainter>
                      unsigned worker, PageJobs* pages)
     : options_(options),
       painter_(std::move(painter)),
-      copyPath_((options.tempDir / ("member" + std::to_string(worker))).string()),
+      copyPath_(copyPath(options, worker).string()),
       pages_(pages) {}
+
+fs::path Converter::copyPath(const Options& options, unsigned worker) {
+  return options.tempDir / ("member" + std::to_string(worker));
+}
 
 std::string Converter::ending() const {
   return options_.format == Options::Format::Png ? ".png" : ".gif";

@@ -50,6 +50,8 @@ class Converter {
   // at once.
   Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter, unsigned worker,
             PageJobs* pages = nullptr);
+  // The private copy of a pack member that worker `worker` plays, in options.tempDir.
+  static std::filesystem::path copyPath(const Options& options, unsigned worker);
   // Never throws; `stop` ends a playback in progress (its outputs are removed).
   Result convert(const Item& item, const std::atomic<bool>& stop);
 

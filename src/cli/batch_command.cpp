@@ -4,6 +4,7 @@
 //                   [--font ...] [--cell WxH] [--all-bytes]
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -30,24 +31,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The cores this process may run on (taskset, cgroups), not all the machine has.
+unsigned usableCores() {
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 struct BatchArgs {
   std::vector<std::string> inputs;
   std::string out;
   bool pages = false, picture = false, record = false, index = false, skipExisting = false;
   std::string format = "gif";
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = usableCores();
   std::vector<std::string> globs;
   RecordArgs recorder;
   SessionArgs session;
 };
 
 std::atomic<bool> stopRequested{false};
+// The private folder of the members' copies and the copies, named before the signals are
+// caught: a handler may not build a name.
+std::vector<std::string> memberCopies;
+std::string memberFolder;
 
 // The first Ctrl-C stops the batch after the files in progress (their partial outputs are
 // removed); a second one ends the program at once. Temporaries go in both cases.
 extern "C" void onStopSignal(int sig) {
   AtomicFile::removeTemporaryFiles();
   if (stopRequested.exchange(true)) {
+    for (const std::string& copy : memberCopies) ::unlink(copy.c_str());
+    if (!memberFolder.empty()) ::rmdir(memberFolder.c_str());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
@@ -170,6 +184,9 @@ int runBatch(const BatchArgs& a) {
     return 1;
   }
   o.tempDir = temp;
+  memberFolder = temp;
+  for (unsigned w = 0; w < a.jobs; ++w)
+    memberCopies.push_back(batch::Converter::copyPath(o, w).string());
 
   struct sigaction sa {};
   sa.sa_handler = onStopSignal;
