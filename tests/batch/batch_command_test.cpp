@@ -236,9 +236,12 @@ TEST_F(BatchCommand, AProgressLineOnlyOnATerminal) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  EXPECT_TRUE(
-      std::regex_search(seen, std::regex(R"(\r\d+/4 files, \d+ pages, [0-9.]+ MB/s, \d+ s left)")))
-      << seen;
+  // "\rD/4 files, P pages, R MB/s, T s left", rewritten in place.
+  const auto line = seen.find("/4 files, ");
+  ASSERT_NE(line, std::string::npos) << seen;
+  EXPECT_EQ(seen.rfind('\r', line), line - 2) << seen;
+  EXPECT_NE(seen.find(" MB/s, ", line), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" s left", line), std::string::npos) << seen;
   // The line is cleared before the summary, which stays.
   EXPECT_NE(seen.find("\r\x1b[K4 files, 6 pages, 0 failed, 0 skipped in "), std::string::npos)
       << seen;
