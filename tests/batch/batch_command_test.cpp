@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -99,14 +99,24 @@ class BatchCommand : public tapestra::testing::CliTest {
   }
 };
 
-const std::regex kSummary(R"(\d+ files, \d+ pages, \d+ failed, \d+ skipped in [0-9.]+ s\n$)");
+// Whether the last line is the summary "N files, P pages, F failed, S skipped in T s".
+bool endsWithSummary(const std::string& err) {
+  if (err.empty() || err.back() != '\n') return false;
+  const auto start = err.rfind('\n', err.size() - 2);
+  const std::string last = err.substr(start == std::string::npos ? 0 : start + 1);
+  int files, pages, failed, skipped, used = 0;
+  double seconds;
+  return std::sscanf(last.c_str(), "%d files, %d pages, %d failed, %d skipped in %lf s\n%n", &files,
+                     &pages, &failed, &skipped, &seconds, &used) == 5 &&
+         used == int(last.size());
+}
 
 TEST_F(BatchCommand, OutputsMirrorTheInputsAndMatchTheSingleFileCommandsAtAnyJobs) {
   const fs::path in = artFolder();
   const std::string inputs = in.string() + " " + pack("good.zip");
   const CliResult one = batch(inputs + " -j 1 --out " + (dir_ / "one").string());
   EXPECT_EQ(one.status, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.err, kSummary)) << one.err;
+  EXPECT_TRUE(endsWithSummary(one.err)) << one.err;
   EXPECT_NE(one.err.find("6 files, 9 pages, 0 failed, 0 skipped in "), std::string::npos)
       << one.err;
   const std::set<std::string> expected = {
@@ -267,7 +277,7 @@ TEST_F(BatchCommand, HostilePacksGiveClearLinesWriteNothingOutsideAndTheBatchGoe
        }) {
     EXPECT_NE(r.err.find(line), std::string::npos) << line << "\nin:\n" << r.err;
   }
-  EXPECT_TRUE(std::regex_search(r.err, kSummary)) << r.err;
+  EXPECT_TRUE(endsWithSummary(r.err)) << r.err;
   // What could be read was converted, and nothing else was written anywhere.
   const auto files = filesUnder(dir_);
   std::set<std::string> written;
