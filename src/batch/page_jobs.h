@@ -1,11 +1,14 @@
 #pragma once
-// Page files waiting to be encoded, shared by the workers of a batch. A worker playing a file
-// queues its pages here and plays on; workers with no file to start encode them. So one long
-// file at the end of a batch does not leave the other cores idle. The queue is bounded: when it
-// is full, the player encodes the page itself, which keeps memory to a few pages per worker.
+// Page files waiting to be encoded, shared by the workers of a batch. Workers with no file left
+// to start become helpers; a worker playing a file queues its pages here for them and plays on.
+// So one long file at the end of a batch does not leave the other cores idle. While nobody
+// helps, or when the queue holds two pages per helper, the player encodes the page itself: a
+// copy encoded on another core costs more than encoding it where it is, unless that core would
+// be idle. This also keeps memory to a few pages per worker.
 // The copies of the pages go into buffers that are used again and again: a fresh megabyte per
 // page would cost more in page faults than its encoding.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -26,11 +29,16 @@ class PageJobs {
 
   explicit PageJobs(std::size_t capacity) : capacity_(capacity) {}
 
-  // A buffer for a page to queue, its place in the queue taken; nothing when the queue is full
-  // (the caller then does the job itself, on the page it has).
+  // A worker with no file left to start, from now on encoding queued pages.
+  void addHelper() {
+    std::lock_guard lock(m_);
+    ++helpers_;
+  }
+  // A buffer for a page to queue, its place in the queue taken; nothing when no helper waits for
+  // it (the caller then does the job itself, on the page it has).
   std::optional<Bitmap> reserve() {
     std::lock_guard lock(m_);
-    if (queue_.size() + reserved_ >= capacity_) return std::nullopt;
+    if (queue_.size() + reserved_ >= std::min(capacity_, 2 * helpers_)) return std::nullopt;
     ++reserved_;
     if (pool_.empty()) return Bitmap();
     Bitmap b = std::move(pool_.back());
@@ -73,6 +81,7 @@ class PageJobs {
   };
   std::size_t capacity_;
   std::size_t reserved_ = 0;
+  std::size_t helpers_ = 0;
   std::mutex m_;
   std::condition_variable cv_;
   std::deque<Task> queue_;
