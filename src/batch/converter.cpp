@@ -169,6 +169,10 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
                                                             const std::string& source,
                                                             const std::atomic<bool>& stop) {
   const fs::path& dir = options_.outDir;
+  const auto present = [&](const std::vector<std::string>& outputs) {
+    return std::all_of(outputs.begin(), outputs.end(),
+                       [&](const std::string& o) { return newerOrSame(dir / o, item.source); });
+  };
   std::vector<std::string> outputs;
   switch (options_.mode) {
     case Options::Mode::Picture:
@@ -177,21 +181,24 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
     case Options::Mode::Record:
       outputs.push_back(item.outBase + ".play.gif");
       break;
-    case Options::Mode::Pages: {
-      // The pages of a file are written in any order, so a batch killed in the middle of one may
-      // have left some of them: only a playback says how many there must be.
-      if (!newerOrSame(dir / (item.outBase + "001" + ending()), item.source)) return std::nullopt;
-      const Result count = play(item, source, stop, Options::Mode::None);
-      if (count.status != Result::Status::Done || count.pages < 1) return std::nullopt;
-      for (int n = 1; n <= count.pages; ++n)
-        outputs.push_back(item.outBase + pageNumber(n) + ending());
+    case Options::Mode::Pages:
+      outputs.push_back(item.outBase + "001" + ending());
       break;
-    }
     case Options::Mode::None:
       return std::nullopt;
   }
-  for (const std::string& o : outputs)
-    if (!newerOrSame(dir / o, item.source)) return std::nullopt;
+  if (!present(outputs)) return std::nullopt;
+  // A file whose playback fails is converted again, so the batch says again that it failed. The
+  // pages of a file are written in any order, so a batch killed in the middle of one may have
+  // left some of them: only the playback says how many there must be.
+  const Result count = play(item, source, stop, Options::Mode::None);
+  if (count.status != Result::Status::Done) return std::nullopt;
+  if (options_.mode == Options::Mode::Pages) {
+    outputs.clear();
+    for (int n = 1; n <= count.pages; ++n)
+      outputs.push_back(item.outBase + pageNumber(n) + ending());
+    if (!present(outputs)) return std::nullopt;
+  }
   return outputs;
 }
 

@@ -375,6 +375,16 @@ TEST_F(BatchCommand, SkipExistingResumesAndRedoesNewerInputs) {
   fs::last_write_time(in / "TOP.ANS", fs::file_time_type::clock::now() + std::chrono::hours(1));
   fs::remove(dir_ / "out/sub/mode_box001.gif");
   EXPECT_NE(batch(args).err.find("3 files, 3 pages, 0 failed, 1 skipped"), std::string::npos);
+  // A file that failed is never taken as done: its picture or recording is there, but the batch
+  // plays it again and says again that it failed.
+  for (const char* mode : {"--pages", "--picture", "--record"}) {
+    const std::string again = ansiFixture("truncated.ans") + " " + mode +
+                              " --skip-existing --out " + (dir_ / "failing").string();
+    EXPECT_EQ(batch(again).status, 1) << mode;
+    const CliResult r = batch(again);
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_NE(r.err.find("1 failed, 0 skipped"), std::string::npos) << mode << r.err;
+  }
 }
 
 TEST_F(BatchCommand, SymlinksAreFollowedOnlyInsideTheFolder) {
