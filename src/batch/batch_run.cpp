@@ -41,6 +41,7 @@ std::vector<std::optional<Result>> runBatch(
       done(i, *results[i]);
     }
     // No file left to start: encode the pages of the files still playing.
+    pages.addHelper();
     --playing;
     while (playing.load() > 0) {
       if (!pages.runOne()) pages.waitBriefly();

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -65,8 +66,8 @@ struct PageFiles {
 // playback.
 class BatchHost : public session::HeadlessHost {
  public:
-  BatchHost(const Options& o, const std::atomic<bool>& stop, PageJobs* jobs)
-      : HeadlessHost({.playSave = o.mode == Options::Mode::Pages}),
+  BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs)
+      : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
         jobs_(jobs) {}
@@ -83,7 +84,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
-    auto job = [this, picture = page, path = std::move(path), png] {
+    auto job = [this, path = std::move(path), png](const Bitmap& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
         if (png) {
@@ -96,7 +97,10 @@ class BatchHost : public session::HeadlessHost {
         files.finished(path, e.what());
       }
     };
-    if (!jobs_ || !jobs_->offer(job)) job();
+    std::optional<Bitmap> buffer = jobs_ ? jobs_->reserve() : std::nullopt;
+    if (!buffer) return job(page);
+    *buffer = page;  // the same size as the buffer's last page: its storage is used again
+    jobs_->queue(std::move(job), std::move(*buffer));
   }
 
   std::vector<std::string> messages;
@@ -124,6 +128,12 @@ bool newerOrSame(const fs::path& out, const fs::path& in) {
   return !a && !b && to >= ti;
 }
 
+// Page files as Play+Save numbers them: 001 to 999, then 1000 and up.
+std::string pageNumber(int n) {
+  const std::string digits = std::to_string(n);
+  return n < 1000 ? std::string(3 - digits.size(), '0') + digits : digits;
+}
+
 }  // namespace
 
 const char* statusName(Result::Status s) {
@@ -144,24 +154,52 @@ Converter::Converter(const Options& options, std::shared_ptr<const GlyphPainter>
                      unsigned worker, PageJobs* pages)
     : options_(options),
       painter_(std::move(painter)),
-      copyPath_((options.tempDir / ("member" + std::to_string(worker))).string()),
+      copyPath_(copyPath(options, worker).string()),
       pages_(pages) {}
+
+fs::path Converter::copyPath(const Options& options, unsigned worker) {
+  return options.tempDir / ("member" + std::to_string(worker));
+}
 
 std::string Converter::ending() const {
   return options_.format == Options::Format::Png ? ".png" : ".gif";
 }
 
-bool Converter::upToDate(const Item& item) const {
-  const std::string base = (options_.outDir / item.outBase).string();
+std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
+                                                            const std::string& source,
+                                                            const std::atomic<bool>& stop) {
+  const fs::path& dir = options_.outDir;
+  const auto present = [&](const std::vector<std::string>& outputs) {
+    return std::all_of(outputs.begin(), outputs.end(),
+                       [&](const std::string& o) { return newerOrSame(dir / o, item.source); });
+  };
+  std::vector<std::string> outputs;
   switch (options_.mode) {
-    case Options::Mode::Pages:
-      return newerOrSame(base + "001" + ending(), item.source);
     case Options::Mode::Picture:
-      return newerOrSame(base + ending(), item.source);
+      outputs.push_back(item.outBase + ending());
+      break;
+    case Options::Mode::Record:
+      outputs.push_back(item.outBase + ".play.gif");
+      break;
+    case Options::Mode::Pages:
+      outputs.push_back(item.outBase + "001" + ending());
+      break;
     case Options::Mode::None:
-      return false;
+      return std::nullopt;
   }
-  return false;
+  if (!present(outputs)) return std::nullopt;
+  // A file whose playback fails is converted again, so the batch says again that it failed. The
+  // pages of a file are written in any order, so a batch killed in the middle of one may have
+  // left some of them: only the playback says how many there must be.
+  const Result count = play(item, source, stop, Options::Mode::None);
+  if (count.status != Result::Status::Done) return std::nullopt;
+  if (options_.mode == Options::Mode::Pages) {
+    outputs.clear();
+    for (int n = 1; n <= count.pages; ++n)
+      outputs.push_back(item.outBase + pageNumber(n) + ending());
+    if (!present(outputs)) return std::nullopt;
+  }
+  return outputs;
 }
 
 Result Converter::convert(const Item& item, const std::atomic<bool>& stop) {
@@ -171,40 +209,40 @@ Result Converter::convert(const Item& item, const std::atomic<bool>& stop) {
     r.message = item.message;
     return r;
   }
-  if (options_.skipExisting && upToDate(item)) {
-    r.status = Result::Status::Skipped;
-    r.message = "outputs are up to date";
-    const std::string base = item.outBase;
-    if (options_.mode == Options::Mode::Picture) {
-      r.outputs.push_back(base + ending());
-    } else {
-      for (int n = 1; n < 100000; ++n) {
-        const std::string num =
-            n < 1000 ? std::string(3 - std::to_string(n).size(), '0') + std::to_string(n)
-                     : std::to_string(n);
-        if (!fs::exists(options_.outDir / (base + num + ending()))) break;
-        r.outputs.push_back(base + num + ending());
-      }
-    }
-    return r;
-  }
-  if (item.kind == Item::Kind::File) return play(item, item.source, stop);
+  if (item.kind == Item::Kind::File) return convertFrom(item, item.source, stop);
   try {
     extractMember(item.source, item.memberIndex, item.member, copyPath_, options_.maxMemberBytes);
+    r = convertFrom(item, copyPath_, stop);
   } catch (const std::exception& e) {
-    std::error_code ec;
-    fs::remove(copyPath_, ec);
     r.status = Result::Status::Failed;
     r.message = e.what();
-    return r;
   }
-  r = play(item, copyPath_, stop);
   std::error_code ec;
   fs::remove(copyPath_, ec);
   return r;
 }
 
-Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop) {
+Result Converter::convertFrom(const Item& item, const std::string& source,
+                              const std::atomic<bool>& stop) {
+  if (options_.skipExisting) {
+    if (auto outputs = upToDate(item, source, stop)) {
+      Result r;
+      r.status = Result::Status::Skipped;
+      r.message = "outputs are up to date";
+      r.outputs = std::move(*outputs);
+      try {
+        FileStream in(source, FileStream::Mode::Read);
+        r.info = render::sauceInfoJson(item.display, render::readSauce(in));
+      } catch (const std::exception&) {
+      }
+      return r;
+    }
+  }
+  return play(item, source, stop, options_.mode);
+}
+
+Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
+                       Options::Mode mode) {
   Result r;
   try {
     FileStream in(source, FileStream::Mode::Read);
@@ -216,26 +254,38 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, stop, pages_);
+  BatchHost host(options_, mode, stop, pages_);
   std::string openError;
   try {
-    if (options_.mode != Options::Mode::None) fs::create_directories(base.parent_path());
+    if (mode != Options::Mode::None) fs::create_directories(base.parent_path());
     session::Session session(host, painter_);
     session.engine().setPlayAllBytes(options_.allBytes);
-    if (options_.mode == Options::Mode::Pages) session.setPageFileName(base.string() + ".gif");
+    if (mode == Options::Mode::Pages) session.setPageFileName(base.string() + ".gif");
     try {
       session.open(source, options_.cell);
     } catch (const std::exception& e) {
       openError = e.what();
     }
     if (!session.checkFileToPlay()) throw std::runtime_error("file not found");
-    session.play();
+    if (mode == Options::Mode::Record) {
+      // As tapestra-cli record writes it; a playback that fails still gives its animation.
+      const std::string path = base.string() + ".play.gif";
+      session::recordFile(session, path, options_.record, [&](const session::RecordProgress&) {
+        if (stop.load()) session.engine().requestStop();
+      });
+      std::lock_guard lock(host.files.m);
+      host.files.written.push_back(path);
+    } else {
+      session.play();
+    }
     host.files.waitForAll(pages_);
     const bool failed = session.lastPlaybackFailed();
     auto& engine = session.engine();
-    r.pages = std::max(0, int(engine.state().PageCount) - host.files.notWritten);
-    if (options_.mode != Options::Mode::Pages) r.pages = engine.state().PageCount;
-    if (options_.mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
+    // Without Play+Save the count holds the pages that filled up, not the one the file ends on.
+    const int count = engine.state().PageCount;
+    r.pages = mode == Options::Mode::Pages ? std::max(0, count - host.files.notWritten)
+                                           : count + (failed ? 0 : 1);
+    if (mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
       const std::string path = base.string() + ending();
       if (options_.format == Options::Format::Png) {
         writePngFile(engine.pagePicture(), path);

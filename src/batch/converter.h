@@ -1,7 +1,7 @@
 #pragma once
 // Converting one item of a batch: a session of its own plays the file (a pack member from a
-// private copy) and writes its pages or its picture exactly as the single-file commands do.
-// One converter per worker thread.
+// private copy) and writes its pages, its picture or its recording exactly as the single-file
+// commands do. One converter per worker thread.
 
 #include <atomic>
 #include <filesystem>
@@ -16,15 +16,17 @@
 #include "batch/page_jobs.h"
 #include "platform/geometry.h"
 #include "platform/glyph_painter.h"
+#include "session/recorder.h"
 
 namespace tapestra::batch {
 
 struct Options {
   std::filesystem::path outDir;
-  enum class Mode { Pages, Picture, None };  // None: only the index
+  enum class Mode { Pages, Picture, Record, None };  // None: only the index
   Mode mode = Mode::Pages;
-  enum class Format { Gif, Png };
+  enum class Format { Gif, Png };  // of pages and pictures; a recording is always a GIF
   Format format = Format::Gif;
+  session::RecordOptions record;
   bool skipExisting = false;
   bool allBytes = false;
   std::optional<Size> cell;
@@ -48,12 +50,18 @@ class Converter {
   // at once.
   Converter(const Options& options, std::shared_ptr<const GlyphPainter> painter, unsigned worker,
             PageJobs* pages = nullptr);
+  // The private copy of a pack member that worker `worker` plays, in options.tempDir.
+  static std::filesystem::path copyPath(const Options& options, unsigned worker);
   // Never throws; `stop` ends a playback in progress (its outputs are removed).
   Result convert(const Item& item, const std::atomic<bool>& stop);
 
  private:
-  Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop);
-  bool upToDate(const Item& item) const;
+  Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
+  Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
+              Options::Mode mode);
+  // The outputs of a file converted before, when they are all there and newer than the input.
+  std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,
+                                                   const std::atomic<bool>& stop);
   std::string ending() const;
 
   const Options& options_;

@@ -13,11 +13,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "sub/NAME.ans" -> "sub/NAME"; the folder part stays as it was.
+// "sub/NAME.ans" -> "sub/NAME"; the folder part stays as it was. A name that would leave "." or
+// ".." ("...ans") keeps its ending, so no output base ever names a folder.
 std::string withoutEnding(const std::string& rel) {
   const fs::path p(rel);
   const fs::path parent = p.parent_path();
-  const std::string stem = p.stem().string();
+  std::string stem = p.stem().string();
+  if (stem == "." || stem == "..") stem = p.filename().string();
   return parent.empty() ? stem : (parent / stem).generic_string();
 }
 

@@ -71,6 +71,11 @@ PackListing listPack(const std::string& path) {
         listing.error = damaged(listing, reason(a.get(), "damaged"));
         break;
       }
+      if (listing.members.size() == kMaxPackMembers) {
+        listing.error =
+            "more than " + std::to_string(kMaxPackMembers) + " members, the rest is not read";
+        break;
+      }
       PackMember m;
       m.name = entryName(e);
       m.index = index;

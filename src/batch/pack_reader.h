@@ -3,6 +3,7 @@
 // listing pass over the members' headers, and the copy of one member into a file of ours. No
 // pack and no member is ever held in memory whole.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,10 @@ struct PackListing {
   std::vector<PackMember> members;  // those listed before any error
   std::string error;                // why the listing stopped early; empty when it did not
 };
+
+// A pack listing more members than this is not read further (a few hundred bytes of compressed
+// headers could otherwise list millions).
+inline constexpr std::size_t kMaxPackMembers = 100000;
 
 PackListing listPack(const std::string& path);
 

@@ -1,6 +1,10 @@
-// tapestra-cli batch INPUT... --out DIR [--pages | --picture] [--index] [--format gif|png]
-//                   [-j N] [--skip-existing] [--match GLOB] [--font ...] [--cell WxH] [--all-bytes]
+// tapestra-cli batch INPUT... --out DIR [--pages | --picture | --record] [--index]
+//                   [--format gif|png] [-j N] [--skip-existing] [--match GLOB]
+//                   [--baud N] [--fps N] [--hold S] [--loop N]
+//                   [--font ...] [--cell WxH] [--all-bytes]
 
+#include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +21,7 @@
 
 #include "batch/batch_run.h"
 #include "cli/commands.h"
+#include "cli/record_args.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 
@@ -26,23 +31,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The cores this process may run on (taskset, cgroups), not all the machine has.
+unsigned usableCores() {
+  cpu_set_t cpus;
+  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 struct BatchArgs {
   std::vector<std::string> inputs;
   std::string out;
-  bool pages = false, picture = false, index = false, skipExisting = false;
+  bool pages = false, picture = false, record = false, index = false, skipExisting = false;
   std::string format = "gif";
-  unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+  unsigned jobs = usableCores();
   std::vector<std::string> globs;
+  RecordArgs recorder;
   SessionArgs session;
 };
 
 std::atomic<bool> stopRequested{false};
+// The private folder of the members' copies and the copies, named before the signals are
+// caught: a handler may not build a name.
+std::vector<std::string> memberCopies;
+std::string memberFolder;
 
 // The first Ctrl-C stops the batch after the files in progress (their partial outputs are
 // removed); a second one ends the program at once. Temporaries go in both cases.
 extern "C" void onStopSignal(int sig) {
   AtomicFile::removeTemporaryFiles();
   if (stopRequested.exchange(true)) {
+    for (const std::string& copy : memberCopies) ::unlink(copy.c_str());
+    if (!memberFolder.empty()) ::rmdir(memberFolder.c_str());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
@@ -129,15 +148,24 @@ void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
 }
 
 int runBatch(const BatchArgs& a) {
+  if (a.record && a.format != "gif") {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: --format %s: a recording is an animated GIF, --format is "
+                 "for --pages and --picture\n",
+                 a.format.c_str());
+    return 2;
+  }
   const auto painter = fontPainter(a.session.font, " batch");
   if (!painter) return 2;
 
   batch::Options o;
   o.outDir = a.out;
   o.mode = a.picture             ? batch::Options::Mode::Picture
+           : a.record            ? batch::Options::Mode::Record
            : a.pages || !a.index ? batch::Options::Mode::Pages
                                  : batch::Options::Mode::None;
   o.format = a.format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
+  o.record = a.recorder.options();
   o.skipExisting = a.skipExisting;
   o.allBytes = a.session.allBytes;
   o.cell = a.session.cellSize();
@@ -156,6 +184,9 @@ int runBatch(const BatchArgs& a) {
     return 1;
   }
   o.tempDir = temp;
+  memberFolder = temp;
+  for (unsigned w = 0; w < a.jobs; ++w)
+    memberCopies.push_back(batch::Converter::copyPath(o, w).string());
 
   struct sigaction sa {};
   sa.sa_handler = onStopSignal;
@@ -164,6 +195,13 @@ int runBatch(const BatchArgs& a) {
   }, oldTerm{};
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
+
+  // Every file gets a session of its own, whose pictures and cell cache are megabytes of memory
+  // touched for the first time, and the workers' heaps would hand them back to the system after
+  // each file: the page faults of getting them again cost more than the playback. Keeping
+  // freed memory in the process (up to the workers' peak) makes the batch scale with its cores.
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
   std::int64_t totalBytes = 0;
@@ -208,7 +246,11 @@ void addBatchCommand(CLI::App& app, int& status) {
   auto* pages = cmd->add_flag("--pages", a->pages,
                               "every page as NAME001.gif, NAME002.gif, ... as Play+Save (default)");
   auto* picture = cmd->add_flag("--picture", a->picture, "one picture per file, NAME.gif, as Save");
-  pages->excludes(picture);
+  auto* record = cmd->add_flag("--record", a->record,
+                               "the playback's animation per file, NAME.play.gif, as record writes "
+                               "it with --baud, --fps, --hold and --loop");
+  pages->excludes(picture)->excludes(record);
+  picture->excludes(record);
   cmd->add_flag("--index", a->index,
                 "one JSON line per file into DIR/index.jsonl (alone: only the index)");
   cmd->add_option("--format", a->format, "gif (default) or png, for pages and pictures")
@@ -222,6 +264,7 @@ void addBatchCommand(CLI::App& app, int& status) {
                   "also take files and members whose name matches GLOB (besides .ans .asc .diz "
                   ".nfo .ice .drk)")
       ->type_name("GLOB");
+  addRecordOptions(*cmd, a->recorder);
   addSessionOptions(*cmd, a->session);
   cmd->callback([a, &status] { status = runBatch(*a); });
 }

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/record_args.h"
 #include "cli/session_args.h"
 #include "session/headless_host.h"
 #include "session/record_options.h"
@@ -20,13 +22,10 @@ namespace tapestra::cli {
 
 namespace {
 
-struct RecordArgs {
+struct RecordCommandArgs {
   std::string file;
   std::string out;
-  int baud = 14400;
-  int fps = 25;
-  std::string hold = "3";
-  int loop = 0;
+  RecordArgs record;
   SessionArgs session;
 };
 
@@ -76,14 +75,10 @@ class RecordHost : public session::HeadlessHost {
   ProgressLine& line_;
 };
 
-int runRecord(const RecordArgs& a) {
+int runRecord(const RecordCommandArgs& a) {
   const auto painter = fontPainter(a.session.font, " record");
   if (!painter) return 2;
-  session::RecordOptions options;
-  options.baud = a.baud;
-  options.fps = a.fps;
-  options.holdHundredths = *session::parseHoldSeconds(a.hold);
-  options.loop = a.loop;
+  const session::RecordOptions options = a.record.options();
 
   ProgressLine line;
   RecordHost host(line);
@@ -110,31 +105,14 @@ int runRecord(const RecordArgs& a) {
 }  // namespace
 
 void addRecordCommand(CLI::App& app, int& status) {
-  auto a = std::make_shared<RecordArgs>();
+  auto a = std::make_shared<RecordCommandArgs>();
   CLI::App* record = app.add_subcommand(
       "record",
       "Records the playback of FILE as an animated GIF, timed as the bytes arrive at a modem "
       "rate; the message boxes go to stderr as for play");
   record->add_option("FILE", a->file, "the ANSI file")->required();
   record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
-  record->add_option("--baud", a->baud, "the line's rate, 300..115200 (N / 10 bytes per second)")
-      ->check(CLI::Range(300, 115200))
-      ->capture_default_str();
-  record->add_option("--fps", a->fps, "frames per second, 1..50")
-      ->check(CLI::Range(1, 50))
-      ->capture_default_str();
-  record
-      ->add_option("--hold", a->hold, "seconds the last frame stays, 0..600, at most two decimals")
-      ->check([](const std::string& t) -> std::string {
-        return session::parseHoldSeconds(t)
-                   ? ""
-                   : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
-      })
-      ->type_name("S")
-      ->capture_default_str();
-  record->add_option("--loop", a->loop, "times the animation plays, 0 = forever, up to 65535")
-      ->check(CLI::Range(0, 65535))
-      ->capture_default_str();
+  addRecordOptions(*record, a->record);
   addSessionOptions(*record, a->session);
   record->callback([a, &status] { status = runRecord(*a); });
 }

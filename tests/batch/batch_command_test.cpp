@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,18 +99,16 @@ class BatchCommand : public tapestra::testing::CliTest {
   }
 };
 
-// The last line is "N files, P pages, F failed, S skipped in T s". (Read by hand: std::regex
-// trips GCC's maybe-uninitialized warning in the sanitizer build.)
+// Whether the last line is the summary "N files, P pages, F failed, S skipped in T s".
 bool endsWithSummary(const std::string& err) {
   if (err.empty() || err.back() != '\n') return false;
-  const auto start = err.find_last_of('\n', err.size() - 2);
-  const std::string line = err.substr(start == std::string::npos ? 0 : start + 1);
-  unsigned n, p, f, s;
-  double t;
-  char end[3] = {};
-  return std::sscanf(line.c_str(), "%u files, %u pages, %u failed, %u skipped in %lf %2s", &n, &p,
-                     &f, &s, &t, end) == 6 &&
-         std::string(end) == "s";
+  const auto start = err.rfind('\n', err.size() - 2);
+  const std::string last = err.substr(start == std::string::npos ? 0 : start + 1);
+  int files, pages, failed, skipped, used = 0;
+  double seconds;
+  return std::sscanf(last.c_str(), "%d files, %d pages, %d failed, %d skipped in %lf s\n%n", &files,
+                     &pages, &failed, &skipped, &seconds, &used) == 5 &&
+         used == int(last.size());
 }
 
 TEST_F(BatchCommand, OutputsMirrorTheInputsAndMatchTheSingleFileCommandsAtAnyJobs) {
@@ -149,6 +148,113 @@ TEST_F(BatchCommand, OutputsMirrorTheInputsAndMatchTheSingleFileCommandsAtAnyJob
                 .status,
             0);
   EXPECT_EQ(slurp(dir_ / "pic/TOP.gif"), slurp(dir_ / "saved.gif"));
+}
+
+TEST_F(BatchCommand, RecordWritesWhatRecordWritesAtAnyJobs) {
+  const fs::path in = artFolder();
+  const std::string options = " --baud 2400 --fps 10 --hold 1.5 --loop 2";
+  const std::string inputs = in.string() + " " + pack("good.zip") + " --record" + options;
+  const CliResult one = batch(inputs + " -j 1 --index --out " + (dir_ / "one").string());
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.err.find("6 files, 9 pages, 0 failed, 0 skipped in "), std::string::npos)
+      << one.err;
+  const std::set<std::string> expected = {
+      "TOP.play.gif",      "sub/mode_box.play.gif", "sub/two_pages.play.gif",
+      "good/ART.play.gif", "good/FILE_ID.play.gif", "good/sub/two.play.gif",
+      "index.jsonl"};
+  EXPECT_EQ(filesUnder(dir_ / "one"), expected);
+  const CliResult four = batch(inputs + " -j 4 --out " + (dir_ / "four").string());
+  EXPECT_EQ(four.status, 0) << four.err;
+  for (const std::string& f : expected) {
+    if (f == "index.jsonl") continue;
+    EXPECT_EQ(slurp(dir_ / "one" / f), slurp(dir_ / "four" / f)) << f;
+  }
+
+  // Byte for byte what record writes with the same options, a file or a member (made again as
+  // make-packs makes it).
+  const fs::path member = dir_ / "two.ans";
+  {
+    std::ofstream f(member, std::ios::binary);
+    for (int n = 0; n < 30; ++n) f << "line " << (n < 10 ? "0" : "") << n << "\r\n";
+  }
+  for (const auto& [file, output] :
+       {std::pair{(in / "sub/two_pages.ans"), "sub/two_pages.play.gif"},
+        std::pair{member, "good/sub/two.play.gif"}}) {
+    ASSERT_EQ(run("record --font tiny " + file.string() + options + " --out " +
+                  (dir_ / "single.gif").string())
+                  .status,
+              0);
+    EXPECT_EQ(slurp(dir_ / "one" / output), slurp(dir_ / "single.gif")) << output;
+  }
+
+  // The index lists each animation; a second batch skips them.
+  std::ifstream index(dir_ / "one/index.jsonl");
+  std::vector<nlohmann::json> lines;
+  for (std::string line; std::getline(index, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0]["outputs"], nlohmann::json({"TOP.play.gif"}));
+  EXPECT_EQ(lines[0]["pages"], 2);
+  EXPECT_EQ(lines[4]["outputs"], nlohmann::json({"good/sub/two.play.gif"}));
+  EXPECT_NE(batch(inputs + " --skip-existing --out " + (dir_ / "one").string())
+                .err.find("6 files, 0 pages, 0 failed, 6 skipped in "),
+            std::string::npos);
+}
+
+TEST_F(BatchCommand, FoldersAreTakenInSortedOrderWithMatchingNamesToo) {
+  const fs::path in = artFolder();
+  const CliResult r = batch(in.string() + " " + pack("good.zip") +
+                            " --match '*.txt' --index --out " + (dir_ / "out").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::ifstream index(dir_ / "out/index.jsonl");
+  std::vector<std::string> taken;
+  std::vector<int> pages;
+  for (std::string line; std::getline(index, line);) {
+    const auto j = nlohmann::json::parse(line);
+    taken.push_back(
+        j["member"].is_null()
+            ? fs::path(j["input"].get<std::string>()).lexically_relative(in).generic_string()
+            : "good.zip/" + j["member"].get<std::string>());
+    pages.push_back(j["pages"]);
+  }
+  EXPECT_EQ(taken,
+            (std::vector<std::string>{
+                "TOP.ANS", "notes.txt", "sub/mode_box.ans", "sub/two_pages.ans", "good.zip/ART.ANS",
+                "good.zip/sub/two.ans", "good.zip/FILE_ID.DIZ", "good.zip/readme.txt"}));
+  // Alone, --index plays every file but writes nothing else.
+  EXPECT_EQ(pages, (std::vector<int>{2, 1, 1, 2, 1, 2, 1, 1}));
+  EXPECT_EQ(filesUnder(dir_ / "out"), std::set<std::string>{"index.jsonl"});
+}
+
+TEST_F(BatchCommand, AProgressLineOnlyOnATerminal) {
+  const std::string args = ansiFixture("two_pages.ans") + " " + pack("good.zip");
+  const CliResult piped = batch(args + " --out " + (dir_ / "piped").string());
+  EXPECT_EQ(piped.err.find("MB/s"), std::string::npos) << piped.err;
+  int terminal = -1;
+  const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string out = (dir_ / "tty").string();
+    execl(TAPESTRA_CLI, TAPESTRA_CLI, "batch", "--font", "tiny",
+          ansiFixture("two_pages.ans").c_str(), pack("good.zip").c_str(), "--out", out.c_str(),
+          nullptr);
+    _exit(127);
+  }
+  std::string seen;
+  char buf[4096];
+  for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;) seen.append(buf, std::size_t(n));
+  close(terminal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  // "\rD/4 files, P pages, R MB/s, T s left", rewritten in place.
+  const auto line = seen.find("/4 files, ");
+  ASSERT_NE(line, std::string::npos) << seen;
+  EXPECT_EQ(seen.rfind('\r', line), line - 2) << seen;
+  EXPECT_NE(seen.find(" MB/s, ", line), std::string::npos) << seen;
+  EXPECT_NE(seen.find(" s left", line), std::string::npos) << seen;
+  // The line is cleared before the summary, which stays.
+  EXPECT_NE(seen.find("\r\x1b[K4 files, 6 pages, 0 failed, 0 skipped in "), std::string::npos)
+      << seen;
 }
 
 TEST_F(BatchCommand, HostilePacksGiveClearLinesWriteNothingOutsideAndTheBatchGoesOn) {
@@ -222,14 +328,15 @@ TEST_F(BatchCommand, PngPagesDecodeToTheGifPagesPixels) {
 }
 
 TEST_F(BatchCommand, IndexHasOneLinePerFileInInputOrder) {
+  const std::string sauce = fixture("sauce/comments3.ans");
   const CliResult r = batch(ansiFixture("two_pages.ans") + " " + pack("good.zip") + " " +
                             ansiFixture("truncated.ans") + " " + (dir_ / "missing.ans").string() +
-                            " --index --pages -j 4 --out " + (dir_ / "out").string());
+                            " " + sauce + " --index --pages -j 4 --out " + (dir_ / "out").string());
   EXPECT_EQ(r.status, 1);
   std::ifstream index(dir_ / "out/index.jsonl");
   std::vector<nlohmann::json> lines;
   for (std::string line; std::getline(index, line);) lines.push_back(nlohmann::json::parse(line));
-  ASSERT_EQ(lines.size(), 6u);
+  ASSERT_EQ(lines.size(), 7u);
   EXPECT_EQ(lines[0]["input"], ansiFixture("two_pages.ans"));
   EXPECT_TRUE(lines[0]["member"].is_null());
   EXPECT_EQ(lines[0]["bytes"], fs::file_size(ansiFixture("two_pages.ans")));
@@ -249,6 +356,11 @@ TEST_F(BatchCommand, IndexHasOneLinePerFileInInputOrder) {
   EXPECT_EQ(lines[5]["message"], "no such file or folder");
   EXPECT_NE(r.err.find((dir_ / "missing.ans").string() + ": no such file or folder\n"),
             std::string::npos);
+  // The info object is the one info --json prints.
+  const CliResult info = run("info --json " + sauce);
+  ASSERT_EQ(info.status, 0);
+  EXPECT_FALSE(lines[6]["info"]["sauce"].is_null());
+  EXPECT_EQ(lines[6]["info"], nlohmann::json::parse(info.out));
 }
 
 TEST_F(BatchCommand, SkipExistingResumesAndRedoesNewerInputs) {
@@ -256,9 +368,23 @@ TEST_F(BatchCommand, SkipExistingResumesAndRedoesNewerInputs) {
   const std::string args = in.string() + " --skip-existing --out " + (dir_ / "out").string();
   EXPECT_NE(batch(args).err.find("3 files, 5 pages, 0 failed, 0 skipped"), std::string::npos);
   EXPECT_NE(batch(args).err.find("3 files, 0 pages, 0 failed, 3 skipped"), std::string::npos);
+  // Pages are written in any order: the first one present does not make a file done.
+  fs::remove(dir_ / "out/sub/two_pages002.gif");
+  EXPECT_NE(batch(args).err.find("3 files, 2 pages, 0 failed, 2 skipped"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "out/sub/two_pages002.gif"));
   fs::last_write_time(in / "TOP.ANS", fs::file_time_type::clock::now() + std::chrono::hours(1));
   fs::remove(dir_ / "out/sub/mode_box001.gif");
   EXPECT_NE(batch(args).err.find("3 files, 3 pages, 0 failed, 1 skipped"), std::string::npos);
+  // A file that failed is never taken as done: its picture or recording is there, but the batch
+  // plays it again and says again that it failed.
+  for (const char* mode : {"--pages", "--picture", "--record"}) {
+    const std::string again = ansiFixture("truncated.ans") + " " + mode +
+                              " --skip-existing --out " + (dir_ / "failing").string();
+    EXPECT_EQ(batch(again).status, 1) << mode;
+    const CliResult r = batch(again);
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_NE(r.err.find("1 failed, 0 skipped"), std::string::npos) << mode << r.err;
+  }
 }
 
 TEST_F(BatchCommand, SymlinksAreFollowedOnlyInsideTheFolder) {
@@ -283,6 +409,10 @@ TEST_F(BatchCommand, BadArguments) {
         ansiFixture("empty.ans") + " --out x --format bmp",
         ansiFixture("empty.ans") + " --out x -j 0",
         ansiFixture("empty.ans") + " --out x --pages --picture",
+        ansiFixture("empty.ans") + " --out x --record --picture",
+        ansiFixture("empty.ans") + " --out x --record --format png",
+        ansiFixture("empty.ans") + " --out x --record --baud 299",
+        ansiFixture("empty.ans") + " --out x --record --hold 1.234",
         ansiFixture("empty.ans") + " --out x --cell 0x1",
         ansiFixture("empty.ans") + " --out x --font no-such-font-anywhere"}) {
     EXPECT_EQ(batch(args).status, 2) << args;
@@ -297,31 +427,44 @@ TEST_F(BatchCommand, CtrlCStopsCleanlyAndSaysHowFarItGot) {
     std::ofstream f(big, std::ios::binary);
     for (int i = 0; i < 400000; ++i) f << "\x1b[1;3" << i % 8 << "mline " << i << "\r\n";
   }
-  const fs::path out = dir_ / "out", err = dir_ / "err";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string redirect = err.string();
-    freopen(redirect.c_str(), "w", stderr);
-    execl(TAPESTRA_CLI, TAPESTRA_CLI, "batch", "--font", "tiny", big.c_str(),
-          ansiFixture("mode_box.ans").c_str(), "-j", "1", "--out", out.c_str(), nullptr);
-    _exit(127);
+  // Pages: stopped once the first page is out. A recording: once its temporary file is there.
+  for (const bool record : {false, true}) {
+    SCOPED_TRACE(record ? "--record" : "--pages");
+    const fs::path out = dir_ / (record ? "rec" : "pages"), err = dir_ / "err";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string redirect = err.string();
+      freopen(redirect.c_str(), "w", stderr);
+      execl(TAPESTRA_CLI, TAPESTRA_CLI, "batch", "--font", "tiny", big.c_str(),
+            ansiFixture("mode_box.ans").c_str(), "-j", "1", record ? "--record" : "--pages",
+            "--out", out.c_str(), nullptr);
+      _exit(127);
+    }
+    const auto started = [&] {
+      std::error_code ec;
+      if (!record) return fs::exists(out / "big001.gif", ec);
+      for (const auto& e : fs::directory_iterator(out, ec))
+        if (e.path().filename().string().rfind(".tps", 0) == 0) return true;
+      return false;
+    };
+    for (int i = 0; i < 500 && !started(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string text = slurp(err);
+    if (text.find("stopped: ") == std::string::npos) {
+      ADD_FAILURE() << "the batch ended before the signal came:\n" << text;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text;
+    EXPECT_NE(text.find("stopped: 0 of 2 files done\n0 files, 0 pages, 0 failed, 0 skipped in "),
+              std::string::npos)
+        << text;
+    // The file cut short left nothing: no page, no animation, no hidden temporary file.
+    EXPECT_TRUE(!fs::exists(out) || filesUnder(out).empty());
   }
-  // Wait for the first page of the big file, then stop.
-  for (int i = 0; i < 500 && !fs::exists(out / "big001.gif"); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const std::string text = slurp(err);
-  if (text.find("stopped: ") == std::string::npos)
-    GTEST_SKIP() << "the batch ended before the signal came:\n" << text;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text;
-  EXPECT_NE(text.find("stopped: 0 of 2 files done\n0 files, 0 pages, 0 failed, 0 skipped in "),
-            std::string::npos)
-      << text;
-  // The file cut short left nothing: no page, no hidden temporary file.
-  EXPECT_TRUE(!fs::exists(out) || filesUnder(out).empty());
 }
 
 }  // namespace

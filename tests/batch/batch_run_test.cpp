@@ -1,0 +1,79 @@
+// The batch below the command line: the largest files start first, an output base never names a
+// folder, and a member never grows past the limit whatever its header declared.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "batch/batch_run.h"
+#include "batch/inputs.h"
+#include "batch/pack_reader.h"
+
+namespace tapestra::batch {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kGoodPack = std::string(TAPESTRA_TEST_DATA) + "/packs/good.zip";
+
+TEST(BatchRun, TheLargestFilesStartFirstTiesInInputOrder) {
+  // Refused items finish at once, so the order they are done in is the order they started.
+  std::vector<Item> items;
+  for (const std::int64_t bytes : {10, 5000, 300, 5000, 0, 70000}) {
+    Item i;
+    i.kind = Item::Kind::Refused;
+    i.display = std::to_string(bytes) + "#" + std::to_string(items.size());
+    i.bytes = bytes;
+    items.push_back(i);
+  }
+  const std::atomic<bool> stop{false};
+  std::vector<std::string> order;
+  const auto results =
+      runBatch(items, Options{}, nullptr, 1, stop,
+               [&](std::size_t i, const Result&) { order.push_back(items[i].display); });
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"70000#5", "5000#1", "5000#3", "300#2", "10#0", "0#4"}));
+  for (const auto& r : results) EXPECT_TRUE(r && r->status == Result::Status::Failed);
+}
+
+TEST(BatchInputs, AnOutputBaseNeverEndsInADotFolder) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("tapestra-inputs-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "sub");
+  for (const char* name : {"...ans", "sub/..ANS", "sub/x.ans"}) std::ofstream(dir / name) << "art";
+  std::vector<std::string> bases;
+  for (const Item& i : collectInputs({dir.string()}, NameFilter())) bases.push_back(i.outBase);
+  EXPECT_EQ(bases, (std::vector<std::string>{"...ans", "sub/..ANS", "sub/x"}));
+  fs::remove_all(dir);
+}
+
+TEST(PackReader, AMemberIsCopiedUpToTheLimitAndOnlyUnderItsName) {
+  const PackListing listing = listPack(kGoodPack);
+  ASSERT_TRUE(listing.error.empty()) << listing.error;
+  ASSERT_EQ(listing.members.size(), 4u);
+  const PackMember& two = listing.members[1];
+  EXPECT_EQ(two.name, "sub/two.ans");
+  EXPECT_EQ(two.size, 270);
+  const std::string copy =
+      (fs::temp_directory_path() / ("tapestra-pack-" + std::to_string(::getpid()))).string();
+  extractMember(kGoodPack, two.index, two.name, copy, two.size);
+  EXPECT_EQ(fs::file_size(copy), 270u);
+  // A header that lies small gets no further than the limit.
+  try {
+    extractMember(kGoodPack, two.index, two.name, copy, 100);
+    ADD_FAILURE() << "copied past the limit";
+  } catch (const PackError& e) {
+    EXPECT_STREQ(e.what(), "member is larger than the limit of 100 bytes, not extracted");
+  }
+  EXPECT_THROW(extractMember(kGoodPack, two.index, "ART.ANS", copy, 1000), PackError);
+  EXPECT_THROW(extractMember(kGoodPack, 9, "sub/two.ans", copy, 1000), PackError);
+  fs::remove(copy);
+}
+
+}  // namespace
+}  // namespace tapestra::batch
