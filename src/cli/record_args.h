@@ -37,8 +37,9 @@ inline void addRecordOptions(CLI::App& command, RecordArgs& args) {
   command
       .add_option("--hold", args.hold, "seconds the last frame stays, 0..600, at most two decimals")
       ->check([](const std::string& t) -> std::string {
-        return session::parseHoldSeconds(t) ? ""
-                            : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
+        return session::parseHoldSeconds(t)
+                   ? ""
+                   : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
       })
       ->type_name("S")
       ->capture_default_str();
