@@ -22,9 +22,8 @@ namespace {
 bool isKeyName(const fs::path& p) {
   const std::string n = p.filename().string();
   if (n.size() != 36 || p.extension() != ".png") return false;
-  return std::all_of(n.begin(), n.begin() + 32, [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-  });
+  return std::all_of(n.begin(), n.begin() + 32,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ ThumbnailLoader::ThumbnailLoader(std::vector<Item> items, RenderSettings setting
       ready_(std::move(ready)),
       taken_(items_.size(), false) {
   if (workers == 0) workers = defaultWorkers();
-  workers = std::max(1u, std::min<unsigned>(workers, unsigned(std::max<std::size_t>(1, items_.size()))));
+  workers =
+      std::max(1u, std::min<unsigned>(workers, unsigned(std::max<std::size_t>(1, items_.size()))));
   for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
 }
 

@@ -25,7 +25,7 @@ namespace tapestra::gallery {
 
 struct ThumbnailResult {
   std::size_t row = 0;
-  Bitmap picture;  // empty for a file that could not be played: a placeholder is shown
+  Bitmap picture;             // empty for a file that could not be played: a placeholder is shown
   std::string title, author;  // from the metadata record, empty without one
   std::string error;          // why there is no picture
   bool fromCache = false;

@@ -130,7 +130,7 @@ Thumbnail renderThumbnail(const std::string& path, const RenderSettings& setting
     }
     s.play();
     if (s.lastPlaybackFailed()) {
-      t.error = !openError.empty()        ? openError
+      t.error = !openError.empty()       ? openError
                 : !host.messages.empty() ? trimmed(host.messages.back())
                                          : "the playback failed";
       return t;

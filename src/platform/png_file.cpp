@@ -348,7 +348,8 @@ Bitmap readPng(Stream& in, long long maxPixels) {
   for (int y = 0; y < picture.height(); ++y) {
     const std::uint8_t* src = session.rows[std::size_t(y)];
     Color* dst = picture.deviceRow(y);
-    for (int x = 0; x < picture.width(); ++x) dst[x] = rgb(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+    for (int x = 0; x < picture.width(); ++x)
+      dst[x] = rgb(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
   }
   return picture;
 }

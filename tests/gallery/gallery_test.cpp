@@ -57,8 +57,8 @@ std::string field(const std::string& text, std::size_t width) {
 
 // Art followed by a metadata record with the given title and author.
 std::string withSauce(const std::string& art, const std::string& title, const std::string& author) {
-  std::string r = "SAUCE00" + field(title, 35) + field(author, 20) + field("group", 20) +
-                  "19960601";
+  std::string r =
+      "SAUCE00" + field(title, 35) + field(author, 20) + field("group", 20) + "19960601";
   const std::uint32_t size = std::uint32_t(art.size());
   for (int i = 0; i < 4; ++i) r += char((size >> (8 * i)) & 0xFF);
   r += char(1);  // character
@@ -215,7 +215,8 @@ TEST(Gallery, CacheStaysUnderItsLimit) {
   for (int i = 0; i < 8; ++i) {
     for (int y = 0; y < 60; ++y)
       for (int x = 0; x < 60; ++x)
-        noise.setPixel(x, y, rgb(std::uint8_t(x * 7 + i), std::uint8_t(y * 13), std::uint8_t(x * y)));
+        noise.setPixel(x, y,
+                       rgb(std::uint8_t(x * 7 + i), std::uint8_t(y * 13), std::uint8_t(x * y)));
     cache.store(cacheKey(Bytes{std::uint8_t(i)}, "k"), noise);
   }
   EXPECT_GT(cache.trim(), 0);
