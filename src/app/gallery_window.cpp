@@ -41,7 +41,9 @@ std::optional<QString> dialogChooser(QWidget* parent, bool pack, const QString& 
 
 }  // namespace
 
-GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+// The main window stays on top of others; the gallery joins it there, or it would open behind.
+GalleryWindow::GalleryWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
   setObjectName("galleryWindow");
   setWindowTitle("Gallery");
   cacheFolder_ = gallery::defaultCacheFolder();
@@ -68,7 +70,9 @@ GalleryWindow::GalleryWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   view_->setUniformItemSizes(true);
   view_->setLayoutMode(QListView::Batched);
   view_->setBatchSize(200);
-  view_->setWordWrap(true);
+  // One line each for the name, the title and the author, elided where too long.
+  view_->setWordWrap(false);
+  view_->setTextElideMode(Qt::ElideMiddle);
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setSpacing(6);
   view_->setModel(model_);
