@@ -121,6 +121,24 @@ class GalleryTest : public QObject {
     QCOMPARE(model.data(model.index(1), Qt::DecorationRole).value<QImage>(), a);
   }
 
+  // A system font paints on the workers' threads too; the cache tells the fonts apart.
+  void systemFontThumbnails() {
+    Window w;
+    FontChoice font;
+    font.kind = FontChoice::Kind::System;
+    font.family = "DejaVu Sans Mono";
+    font.pixelSize = 12;
+    w.dialogs->fontAnswers.push_back(font);
+    w.form->BitBtn1Click();
+    w.open(folder_.filePath("a.ans"));
+    w.form->galleryCommand();
+    GalleryModel& model = *w.form->gallery().model();
+    QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 4, 20000);
+    QCOMPARE(model.fromCache(), 0);
+    const QImage a = model.data(model.index(1), Qt::DecorationRole).value<QImage>();
+    QCOMPARE(a.size(), QSize(model.thumbnailSize().width, model.thumbnailSize().height));
+  }
+
   void enterChoosesTheFileAsFileDoes() {
     Window w;
     w.open(folder_.filePath("a.ans"));
