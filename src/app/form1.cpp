@@ -1061,8 +1061,10 @@ void TForm1::galleryCommand() {
     gallery_->reopen();
   } else if (!current.empty() && QFileInfo(folder).isDir()) {
     gallery_->showFolder(folder);
-  } else if (!gallery_->openFolderDialog()) {
+  } else {
+    // Shown first, so the folder dialog opens in front, over the gallery.
     gallery_->reopen();
+    gallery_->openFolderDialog();
   }
 }
 

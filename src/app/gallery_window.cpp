@@ -56,6 +56,7 @@ GalleryWindow::GalleryWindow(QWidget* parent)
   status_ = new QLabel(this);
   status_->setObjectName("galleryStatus");
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  status_->setText("Open a folder or a pack of ANSI art");
   auto* top = new QHBoxLayout;
   top->addWidget(folderButton);
   top->addWidget(packButton);
