@@ -37,20 +37,51 @@ std::string defaultCacheFolder() {
   return {};
 }
 
-std::string cacheKey(const std::vector<std::uint8_t>& bytes, const std::string& settings) {
+namespace {
+
+// The hash of the byte count, the settings and the bytes; `feed` hands the bytes to `update`.
+template <typename Feed>
+std::string keyOf(std::uint64_t count, const std::string& settings, Feed&& feed) {
   XXH3_state_t* state = XXH3_createState();
   if (!state) throw std::bad_alloc();
+  struct Free {
+    XXH3_state_t* s;
+    ~Free() { XXH3_freeState(s); }
+  } owner{state};
   XXH3_128bits_reset(state);
-  const std::uint64_t sizes[2] = {bytes.size(), settings.size()};
+  const std::uint64_t sizes[2] = {count, settings.size()};
   XXH3_128bits_update(state, sizes, sizeof sizes);
   XXH3_128bits_update(state, settings.data(), settings.size());
-  XXH3_128bits_update(state, bytes.data(), bytes.size());
+  feed([state](const void* data, std::size_t n) { XXH3_128bits_update(state, data, n); });
   const XXH128_hash_t h = XXH3_128bits_digest(state);
-  XXH3_freeState(state);
   char text[33];
   std::snprintf(text, sizeof text, "%016llx%016llx", (unsigned long long)h.high64,
                 (unsigned long long)h.low64);
   return text;
+}
+
+}  // namespace
+
+std::string cacheKey(const std::vector<std::uint8_t>& bytes, const std::string& settings) {
+  return keyOf(bytes.size(), settings, [&](auto update) { update(bytes.data(), bytes.size()); });
+}
+
+std::string cacheKey(Stream& in, const std::string& settings, std::int64_t limit) {
+  const std::int64_t count = in.size() - in.position();
+  if (count > limit)
+    throw StreamError("larger than " + std::to_string(limit) + " bytes, not shown");
+  return keyOf(std::uint64_t(std::max<std::int64_t>(count, 0)), settings, [&](auto update) {
+    std::vector<std::uint8_t> chunk(1 << 16);
+    std::int64_t total = 0;
+    for (;;) {
+      const std::size_t n = in.read(chunk.data(), chunk.size());
+      if (n == 0) break;
+      total += std::int64_t(n);
+      if (total > limit)
+        throw StreamError("larger than " + std::to_string(limit) + " bytes, not shown");
+      update(chunk.data(), n);
+    }
+  });
 }
 
 std::string ThumbnailCache::pathOf(const std::string& key) const {

@@ -15,6 +15,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/geometry.h"
+#include "platform/stream.h"
 
 namespace tapestra::gallery {
 
@@ -25,6 +26,9 @@ std::string defaultCacheFolder();
 
 // 32 hexadecimal digits (a 128-bit hash) of the bytes and the settings text.
 std::string cacheKey(const std::vector<std::uint8_t>& bytes, const std::string& settings);
+// The same key for the bytes of `in` from its position to its end, read in small pieces (the
+// position is left at the end); raises StreamError for more than `limit` bytes.
+std::string cacheKey(Stream& in, const std::string& settings, std::int64_t limit);
 
 class ThumbnailCache {
  public:

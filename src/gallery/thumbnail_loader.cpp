@@ -96,17 +96,17 @@ ThumbnailResult ThumbnailLoader::make(std::size_t row, PrivateFolder& copies, un
   std::string path = item.source;
   try {
     if (item.isMember()) path = copies.copyMember(item, "member" + std::to_string(index));
-    const std::vector<std::uint8_t> bytes =
-        readFileBytes(path, std::size_t(batch::kDefaultMaxMemberBytes));
+    std::string key;
     {
-      MemoryStream in(bytes);
+      // Read in small pieces, never whole: the record from the end, then the bytes' hash.
+      FileStream in(path, FileStream::Mode::Read);
       const render::SauceInfo info = render::readSauce(in);
       if (info.record) {
         r.title = info.record->title;
         r.author = info.record->author;
       }
+      key = cacheKey(in, settingsKey_, batch::kDefaultMaxMemberBytes);
     }
-    const std::string key = cacheKey(bytes, settingsKey_);
     if (auto picture = cache_.load(key, thumbnailSize_)) {
       r.picture = std::move(*picture);
       r.fromCache = true;

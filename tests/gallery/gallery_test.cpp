@@ -226,6 +226,12 @@ TEST(Gallery, CacheStaysUnderItsLimit) {
   EXPECT_EQ(cacheKey(Bytes{1, 2}, "k").size(), 32u);
   EXPECT_NE(cacheKey(Bytes{1, 2}, "k"), cacheKey(Bytes{1, 2}, "l"));
   EXPECT_NE(cacheKey(Bytes{1, 2}, "k"), cacheKey(Bytes{1, 3}, "k"));
+  // Read from a stream, the same key; more than the limit is refused.
+  const Bytes bytes(200000, 7);
+  MemoryStream in(bytes);
+  EXPECT_EQ(cacheKey(in, "k", 200000), cacheKey(bytes, "k"));
+  MemoryStream again(bytes);
+  EXPECT_THROW(cacheKey(again, "k", 199999), StreamError);
 }
 
 TEST(Gallery, CacheFolderFollowsTheEnvironment) {
