@@ -1,9 +1,10 @@
-// One opening of a gallery of FOLDER as the window does it: the listing, then the thumbnails
-// from the workers (the first screenful asked for first), with the thumbnail cache of
-// $XDG_CACHE_HOME. Prints the times to the listing, to the first screenful and to every
+// One opening of a gallery of FOLDER (or of a PACK.zip) as the window does it: the listing, then
+// the thumbnails from the workers (the first screenful asked for first), with the thumbnail cache
+// of $XDG_CACHE_HOME. Prints the times to the listing, to the first screenful and to every
 // thumbnail, and how many were rendered or came from the cache.
 //
-//   gallery_bench FOLDER [FONT] [WORKERS]    FONT: tiny (default, as the window starts) or a
+//   gallery_bench FOLDER|PACK.zip [FONT] [WORKERS]   FONT: tiny (default, as the window starts) or
+//   a
 //                                            console font name; WORKERS 0 = the window's pool
 #include <atomic>
 #include <chrono>
@@ -22,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gallery_bench FOLDER [FONT] [WORKERS]\n");
+    std::fprintf(stderr, "usage: gallery_bench FOLDER|PACK.zip [FONT] [WORKERS]\n");
     return 2;
   }
   const std::string font = argc > 2 ? argv[2] : "tiny";
@@ -34,7 +35,9 @@ int main(int argc, char** argv) {
   auto ms = [&](Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(t - start).count();
   };
-  const gallery::Listing listing = gallery::listFolder(argv[1]);
+  const std::string source = argv[1];
+  const bool pack = source.size() > 4 && source.compare(source.size() - 4, 4, ".zip") == 0;
+  const gallery::Listing listing = pack ? gallery::listPack(source) : gallery::listFolder(source);
   const auto listed = Clock::now();
   const std::size_t screenful = std::min<std::size_t>(40, listing.items.size());
 

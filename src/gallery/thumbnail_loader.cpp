@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "batch/pack_reader.h"
+
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
@@ -26,7 +28,19 @@ ThumbnailLoader::ThumbnailLoader(std::vector<Item> items, RenderSettings setting
   if (workers == 0) workers = defaultWorkers();
   workers =
       std::max(1u, std::min<unsigned>(workers, unsigned(std::max<std::size_t>(1, items_.size()))));
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this, i] { work(i); });
+  const Item* member = nullptr;
+  onePack_ = true;
+  for (const Item& i : items_) {
+    if (!i.isMember()) continue;
+    if (member && i.source != member->source) onePack_ = false;
+    member = &i;
+  }
+  onePack_ = onePack_ && member;
+  if (onePack_) {
+    copyRoom_ = 2 * workers;
+    copier_ = std::thread([this] { copyPack(); });
+  }
+  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { work(); });
 }
 
 ThumbnailLoader::~ThumbnailLoader() {
@@ -34,7 +48,12 @@ ThumbnailLoader::~ThumbnailLoader() {
 }
 
 void ThumbnailLoader::cancel() {
-  cancel_.store(true);
+  {
+    std::lock_guard lock(m_);
+    cancel_.store(true);
+  }
+  wake_.notify_all();
+  if (copier_.joinable()) copier_.join();
   for (std::thread& t : threads_)
     if (t.joinable()) t.join();
   done_.notify_all();
@@ -46,56 +65,142 @@ void ThumbnailLoader::wait() {
 }
 
 void ThumbnailLoader::request(std::size_t row) {
+  if (onePack_) return;  // a pack is read in its own order
   std::lock_guard lock(m_);
   if (row >= items_.size() || taken_[row]) return;
   requests_.push_back(row);
   if (requests_.size() > kMaxRequests) requests_.pop_front();
 }
 
-bool ThumbnailLoader::next(std::size_t& row) {
+void ThumbnailLoader::copyPack() {
+  std::vector<batch::WantedMember> wanted;
+  std::vector<std::size_t> rows;
+  for (std::size_t row = 0; row < items_.size(); ++row) {
+    const Item& i = items_[row];
+    if (!i.isMember() || !i.refusal.empty()) continue;
+    wanted.push_back({i.memberIndex, i.member});
+    rows.push_back(row);
+  }
+  auto hand = [this](Job job) {
+    std::unique_lock lock(m_);
+    wake_.wait(lock, [this] { return copied_.size() < copyRoom_ || cancel_.load(); });
+    if (cancel_.load()) {
+      std::error_code ec;
+      if (!job.copy.empty()) std::filesystem::remove(job.copy, ec);
+      return false;
+    }
+    copied_.push_back(std::move(job));
+    wake_.notify_all();
+    return true;
+  };
+  std::string folder;
+  try {
+    folder = packCopies_.path();
+  } catch (const std::exception& e) {
+    for (std::size_t k = 0; k < rows.size(); ++k)
+      if (!hand({rows[k], "", e.what()})) break;
+  }
+  if (!folder.empty()) {
+    batch::extractMembers(
+        items_[rows.empty() ? 0 : rows[0]].source, wanted, batch::kDefaultMaxMemberBytes,
+        [&](std::size_t k) { return folder + "/m" + std::to_string(rows[k]); },
+        [&](std::size_t k, const std::string& error) {
+          const std::string copy = folder + "/m" + std::to_string(rows[k]);
+          if (!error.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(copy, ec);
+          }
+          return hand({rows[k], error.empty() ? copy : "", error});
+        });
+  }
   std::lock_guard lock(m_);
+  copyingDone_ = true;
+  wake_.notify_all();
+}
+
+bool ThumbnailLoader::next(Job& job) {
+  std::unique_lock lock(m_);
+  if (onePack_) {
+    // Items that are no member of the pack (refused ones) first; they need no copy.
+    while (sweep_ < items_.size()) {
+      const std::size_t r = sweep_++;
+      if (!items_[r].isMember() || !items_[r].refusal.empty()) {
+        job = {r, "", ""};
+        return true;
+      }
+    }
+    wake_.wait(lock, [this] { return !copied_.empty() || copyingDone_ || cancel_.load(); });
+    if (copied_.empty() || cancel_.load()) return false;
+    job = std::move(copied_.front());
+    copied_.pop_front();
+    wake_.notify_all();
+    return true;
+  }
   // The latest request first: the rows just scrolled to.
   while (!requests_.empty()) {
     const std::size_t r = requests_.back();
     requests_.pop_back();
     if (!taken_[r]) {
       taken_[r] = true;
-      row = r;
+      job = {r, "", ""};
       return true;
     }
   }
   while (sweep_ < items_.size() && taken_[sweep_]) ++sweep_;
   if (sweep_ == items_.size()) return false;
   taken_[sweep_] = true;
-  row = sweep_++;
+  job = {sweep_++, "", ""};
   return true;
 }
 
-void ThumbnailLoader::work(unsigned index) {
-  PrivateFolder copies;  // this worker's copies of pack members
-  std::size_t row = 0;
-  while (!cancel_.load() && next(row)) {
-    ThumbnailResult r = make(row, copies, index);
+void ThumbnailLoader::work() {
+  PrivateFolder copies;  // this worker's copies of members of packs other than one
+  Job job;
+  while (!cancel_.load() && next(job)) {
+    ThumbnailResult r = make(job, copies);
+    if (!job.copy.empty()) {
+      std::error_code ec;
+      std::filesystem::remove(job.copy, ec);
+    }
     if (cancel_.load()) break;
     ready_(std::move(r));
-    std::lock_guard lock(m_);
-    if (++finished_ == items_.size()) done_.notify_all();
+    bool last = false;
+    {
+      std::lock_guard lock(m_);
+      last = ++finished_ == items_.size();
+    }
+    if (last) {
+      // The last one sweeps the cache folder when the work is done.
+      cache_.trim();
+      done_.notify_all();
+    }
   }
-  // A single worker may sweep the cache folder when the work is done.
-  if (index == 0 && !cancel_.load()) cache_.trim();
 }
 
-ThumbnailResult ThumbnailLoader::make(std::size_t row, PrivateFolder& copies, unsigned index) {
-  ThumbnailResult r;
-  r.row = row;
-  const Item& item = items_[row];
-  if (!item.refusal.empty()) {
-    r.error = item.refusal;
+ThumbnailResult ThumbnailLoader::make(const Job& job, PrivateFolder& copies) {
+  const Item& item = items_[job.row];
+  if (!item.refusal.empty() || !job.error.empty()) {
+    ThumbnailResult r;
+    r.row = job.row;
+    r.error = !item.refusal.empty() ? item.refusal : job.error;
     return r;
   }
-  std::string path = item.source;
+  if (!job.copy.empty()) return fromFile(job.row, job.copy);
+  if (!item.isMember()) return fromFile(job.row, item.source);
   try {
-    if (item.isMember()) path = copies.copyMember(item, "member" + std::to_string(index));
+    return fromFile(job.row, copies.copyMember(item, "member"));
+  } catch (const std::exception& e) {
+    ThumbnailResult r;
+    r.row = job.row;
+    r.error = e.what();
+    return r;
+  }
+}
+
+ThumbnailResult ThumbnailLoader::fromFile(std::size_t row, const std::string& path) {
+  ThumbnailResult r;
+  r.row = row;
+  try {
     std::string key;
     {
       // Read in small pieces, never whole: the record from the end, then the bytes' hash.

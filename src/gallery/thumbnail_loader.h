@@ -60,9 +60,18 @@ class ThumbnailLoader {
   // Requests kept at most; older ones are left to the sweep in order.
   static constexpr std::size_t kMaxRequests = 256;
 
-  void work(unsigned index);
-  bool next(std::size_t& row);
-  ThumbnailResult make(std::size_t row, PrivateFolder& copies, unsigned index);
+  // A row to make, with the copy of its member when one thread copies a whole pack.
+  struct Job {
+    std::size_t row = 0;
+    std::string copy;   // the member's copy; empty for files
+    std::string error;  // why the member could not be copied
+  };
+
+  void work();
+  void copyPack();
+  bool next(Job& job);
+  ThumbnailResult make(const Job& job, PrivateFolder& copies);
+  ThumbnailResult fromFile(std::size_t row, const std::string& path);
 
   std::vector<Item> items_;
   RenderSettings settings_;
@@ -73,6 +82,7 @@ class ThumbnailLoader {
 
   std::mutex m_;
   std::condition_variable done_;
+  std::condition_variable wake_;
   std::vector<bool> taken_;
   std::deque<std::size_t> requests_;
   std::size_t sweep_ = 0;
@@ -80,6 +90,15 @@ class ThumbnailLoader {
   std::atomic<bool> cancel_{false};
   std::atomic<int> rendered_{0};
   std::atomic<int> cached_{0};
+
+  // The members of one pack are copied by one thread in the pack's order (a pack is read as a
+  // stream), at most a few copies ahead of the workers; the workers take them from `copied_`.
+  bool onePack_ = false;
+  std::deque<Job> copied_;
+  std::size_t copyRoom_ = 0;
+  bool copyingDone_ = false;
+  PrivateFolder packCopies_;
+  std::thread copier_;
   std::vector<std::thread> threads_;
 };
 

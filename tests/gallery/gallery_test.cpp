@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/pack_reader.h"
 #include "gallery/gallery_items.h"
 #include "gallery/private_copy.h"
 #include "gallery/thumbnail_loader.h"
@@ -274,6 +275,41 @@ TEST(Gallery, PackMembersAreListedAsTheBatchTakesThem) {
   ASSERT_FALSE(corrupt.items.empty());
   EXPECT_EQ(corrupt.items[0].name, "first.ans");
   EXPECT_FALSE(listPack(kPacks + "make-packs").error.empty());  // not named as a pack
+}
+
+// One pass over a pack copies what copying each member on its own copies; a damaged pack gives
+// its reason to every member past the damage.
+TEST(Gallery, MembersCopiedInOnePassEqualSingleCopies) {
+  TempDir dir;
+  for (const char* pack : {"good.zip", "hostile.zip", "corrupt.zip"}) {
+    const Listing l = listPack(kPacks + pack);
+    std::vector<batch::WantedMember> wanted;
+    for (const Item& i : l.items)
+      if (i.isMember()) wanted.push_back({i.memberIndex, i.member});
+    ASSERT_FALSE(wanted.empty()) << pack;
+    std::vector<std::string> errors(wanted.size(), "not told");
+    batch::extractMembers(
+        kPacks + pack, wanted, batch::kDefaultMaxMemberBytes,
+        [&](std::size_t k) { return dir / ("pass" + std::to_string(k)); },
+        [&](std::size_t k, const std::string& error) {
+          errors[k] = error;
+          return true;
+        });
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+      const std::string single = dir / ("single" + std::to_string(k));
+      std::string singleError;
+      try {
+        batch::extractMember(kPacks + pack, wanted[k].index, wanted[k].name, single,
+                             batch::kDefaultMaxMemberBytes);
+      } catch (const batch::PackError& e) {
+        singleError = e.what();
+      }
+      EXPECT_EQ(errors[k].empty(), singleError.empty()) << pack << " " << wanted[k].name;
+      if (errors[k].empty() && singleError.empty()) {
+        EXPECT_EQ(readFile(dir / ("pass" + std::to_string(k))), readFile(single));
+      }
+    }
+  }
 }
 
 TEST(Gallery, PackThumbnailsArriveAndHostileMembersGetTheirReason) {
