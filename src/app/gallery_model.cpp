@@ -42,6 +42,7 @@ void GalleryModel::load(gallery::Listing listing, gallery::RenderSettings settin
   listing_ = std::move(listing);
   items_ = listing_.items;
   rows_.assign(items_.size(), Row());
+  shown_.clear();
   arrived_ = fromCache_ = 0;
   thumbnailSize_ = settings.thumbnailSize();
   pending_ = tile(thumbnailSize_, false);
@@ -67,19 +68,37 @@ void GalleryModel::load(gallery::Listing listing, gallery::RenderSettings settin
 }
 
 void GalleryModel::arrive(gallery::ThumbnailResult r) {
-  if (r.row >= rows_.size() || rows_[r.row].done) return;
+  if (r.row >= rows_.size()) return;
   Row& row = rows_[r.row];
+  if (row.done && !row.dropped) return;
+  const bool first = !row.done;
   row.done = true;
-  if (!r.picture.empty()) row.picture = toImage(r.picture);
+  row.dropped = row.asked = false;
+  if (!r.picture.empty()) {
+    row.picture = toImage(r.picture);
+    shown_.push_front(r.row);
+    row.use = shown_.begin();
+    while (int(shown_.size()) > maxPictures_) {
+      Row& old = rows_[shown_.back()];
+      old.picture = QImage();
+      old.dropped = true;
+      shown_.pop_back();
+    }
+  }
   row.title = QString::fromStdString(r.title);
   row.author = QString::fromStdString(r.author);
   row.error = QString::fromStdString(r.error);
-  ++arrived_;
-  if (r.fromCache) ++fromCache_;
   const QModelIndex i = index(int(r.row));
   emit dataChanged(i, i);
+  if (!first) return;
+  ++arrived_;
+  if (r.fromCache) ++fromCache_;
   emit thumbnailArrived(int(r.row));
   if (arrived_ == int(rows_.size())) emit allArrived();
+}
+
+void GalleryModel::used(std::size_t n) const {
+  shown_.splice(shown_.begin(), shown_, rows_[n].use);
 }
 
 int GalleryModel::rowCount(const QModelIndex& parent) const {
@@ -89,7 +108,7 @@ int GalleryModel::rowCount(const QModelIndex& parent) const {
 QVariant GalleryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(items_.size())) return {};
   const std::size_t n = std::size_t(index.row());
-  const Row& row = rows_[n];
+  Row& row = rows_[n];  // rows_ is mutable: the use order and the requests change
   const QString name = fromLocal(items_[n].name);
   switch (role) {
     case Qt::DisplayRole: {
@@ -104,7 +123,14 @@ QVariant GalleryModel::data(const QModelIndex& index, int role) const {
         if (loader_) loader_->request(n);
         return pending_;
       }
-      return row.picture.isNull() ? failed_ : row.picture;
+      if (row.dropped) {
+        if (loader_ && !row.asked) loader_->reload(n);
+        row.asked = true;
+        return pending_;
+      }
+      if (row.picture.isNull()) return failed_;
+      used(n);
+      return row.picture;
     case Qt::ToolTipRole: {
       QString tip = name;
       if (!row.title.isEmpty()) tip += "\nTitle: " + row.title;

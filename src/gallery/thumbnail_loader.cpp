@@ -61,15 +61,32 @@ void ThumbnailLoader::cancel() {
 
 void ThumbnailLoader::wait() {
   std::unique_lock lock(m_);
-  done_.wait(lock, [this] { return finished_ == items_.size() || cancel_.load(); });
+  done_.wait(lock, [this] { return finished_ >= items_.size() || cancel_.load(); });
 }
 
 void ThumbnailLoader::request(std::size_t row) {
-  if (onePack_) return;  // a pack is read in its own order
-  std::lock_guard lock(m_);
-  if (row >= items_.size() || taken_[row]) return;
-  requests_.push_back(row);
-  if (requests_.size() > kMaxRequests) requests_.pop_front();
+  {
+    std::lock_guard lock(m_);
+    // A pack is read in its own order; asking changes nothing there.
+    if (onePack_ || row >= items_.size() || taken_[row]) return;
+    requests_.push_back(row);
+    if (requests_.size() > kMaxRequests) requests_.pop_front();
+  }
+  wake_.notify_one();
+}
+
+void ThumbnailLoader::reload(std::size_t row) {
+  {
+    std::lock_guard lock(m_);
+    if (row >= items_.size() || !taken_[row]) return;
+    taken_[row] = false;
+    requests_.push_back(row);
+    if (requests_.size() > kMaxRequests) {
+      taken_[requests_.front()] = true;  // dropped again: asked for anew when shown again
+      requests_.pop_front();
+    }
+  }
+  wake_.notify_one();
 }
 
 void ThumbnailLoader::copyPack() {
@@ -120,37 +137,47 @@ void ThumbnailLoader::copyPack() {
 
 bool ThumbnailLoader::next(Job& job) {
   std::unique_lock lock(m_);
-  if (onePack_) {
-    // Items that are no member of the pack (refused ones) first; they need no copy.
-    while (sweep_ < items_.size()) {
-      const std::size_t r = sweep_++;
-      if (!items_[r].isMember() || !items_[r].refusal.empty()) {
+  for (;;) {
+    if (cancel_.load()) return false;
+    // The latest request first: the rows just scrolled to (in a pack, only pictures asked for
+    // again, each then copied on its own).
+    while (!requests_.empty()) {
+      const std::size_t r = requests_.back();
+      requests_.pop_back();
+      if (!taken_[r]) {
+        taken_[r] = true;
         job = {r, "", ""};
         return true;
       }
     }
-    wake_.wait(lock, [this] { return !copied_.empty() || copyingDone_ || cancel_.load(); });
-    if (copied_.empty() || cancel_.load()) return false;
-    job = std::move(copied_.front());
-    copied_.pop_front();
-    wake_.notify_all();
-    return true;
-  }
-  // The latest request first: the rows just scrolled to.
-  while (!requests_.empty()) {
-    const std::size_t r = requests_.back();
-    requests_.pop_back();
-    if (!taken_[r]) {
-      taken_[r] = true;
-      job = {r, "", ""};
-      return true;
+    if (onePack_) {
+      // Items that are no member to copy (refused ones) first, then the copies in order.
+      while (sweep_ < items_.size()) {
+        const std::size_t r = sweep_++;
+        if (!items_[r].isMember() || !items_[r].refusal.empty()) {
+          taken_[r] = true;
+          job = {r, "", ""};
+          return true;
+        }
+      }
+      if (!copied_.empty()) {
+        job = std::move(copied_.front());
+        copied_.pop_front();
+        taken_[job.row] = true;
+        wake_.notify_all();
+        return true;
+      }
+    } else {
+      while (sweep_ < items_.size() && taken_[sweep_]) ++sweep_;
+      if (sweep_ < items_.size()) {
+        taken_[sweep_] = true;
+        job = {sweep_++, "", ""};
+        return true;
+      }
     }
+    // Everything made: the worker stays for pictures asked for again, until the end.
+    wake_.wait(lock);
   }
-  while (sweep_ < items_.size() && taken_[sweep_]) ++sweep_;
-  if (sweep_ == items_.size()) return false;
-  taken_[sweep_] = true;
-  job = {sweep_++, "", ""};
-  return true;
 }
 
 void ThumbnailLoader::work() {
@@ -167,7 +194,7 @@ void ThumbnailLoader::work() {
     bool last = false;
     {
       std::lock_guard lock(m_);
-      last = ++finished_ == items_.size();
+      last = ++finished_ == items_.size();  // pictures asked for again count beyond
     }
     if (last) {
       // The last one sweeps the cache folder when the work is done.

@@ -5,6 +5,8 @@
 // for last (those the view shows) come first, then the rest in order, so every thumbnail
 // arrives in the end. Results are handed to a callback on the worker's thread. Cancelling (or
 // destroying the loader) ends the playbacks in progress and waits for the workers.
+//
+// In a pack the copies are made in the pack's order, so requests only matter for reloads.
 
 #include <atomic>
 #include <condition_variable>
@@ -44,6 +46,9 @@ class ThumbnailLoader {
 
   // Asks for `row` before the others (the view shows it now).
   void request(std::size_t row);
+  // Makes `row` again, first of all (its picture was dropped to bound the memory and is shown
+  // again now); from the cache, as a rule. The workers wait for such requests until the end.
+  void reload(std::size_t row);
   // Stops every worker after its current item and waits for them; no callback follows.
   void cancel();
   // Waits until every item has been handed to the callback (or the loader was cancelled).

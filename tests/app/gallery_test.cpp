@@ -139,6 +139,29 @@ class GalleryTest : public QObject {
     QCOMPARE(a.size(), QSize(model.thumbnailSize().width, model.thumbnailSize().height));
   }
 
+  // Pictures beyond the model's bound are dropped and made again (from the cache) when shown.
+  void picturesHeldAreBounded() {
+    Window w;
+    w.open(folder_.filePath("a.ans"));
+    w.form->gallery().model()->setMaxPictures(1);
+    w.form->galleryCommand();
+    GalleryModel& model = *w.form->gallery().model();
+    QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 4, 20000);
+    QCOMPARE(model.picturesHeld(), 1);
+    auto picture = [&](int row) {
+      return model.data(model.index(row), Qt::DecorationRole).value<QImage>();
+    };
+    // Each shown in turn comes back, and only one is held at a time.
+    for (int row : {0, 1, 3, 0}) {
+      QTRY_VERIFY_WITH_TIMEOUT(picture(row) != model.pendingPicture(), 20000);
+      QCOMPARE(picture(row).size(), model.pendingPicture().size());
+      QCOMPARE(model.picturesHeld(), 1);
+    }
+    QCOMPARE(model.data(model.index(1), Qt::DisplayRole).toString(),
+             QString("a.ans\nColour Test\nThe Artist"));
+    QCOMPARE(model.arrived(), 4);
+  }
+
   void enterChoosesTheFileAsFileDoes() {
     Window w;
     w.open(folder_.filePath("a.ans"));
