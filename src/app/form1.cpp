@@ -122,8 +122,7 @@ QString helpText() {
       " Right click on the picture: zoom 1x to 8x or Fit, recent files, ",
       "   drawing the bytes after the end-of-file marker ",
       " Drop an ANSI file (or its GIF picture) on the window to open it ",
-      " G = Gallery of the folder's ANSI files, or of a folder or a pack (also on the right "
-      "click) ",
+      " G = Gallery of the folder's ANSI files, a folder's or a pack's (also on right click) ",
   };
   return lines.join(kCR);
 }
