@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -174,6 +175,14 @@ void GalleryWindow::chooseRow(int row) {
     QApplication::beep();
     status_->setText(fromLocal(item.name) + ": " + QString::fromLocal8Bit(e.what()));
   }
+}
+
+void GalleryWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void GalleryWindow::closeEvent(QCloseEvent* event) {

@@ -61,6 +61,8 @@ class GalleryWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Esc closes the gallery.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void show(const gallery::Listing& listing, bool pack);

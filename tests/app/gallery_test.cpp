@@ -182,6 +182,10 @@ class GalleryTest : public QObject {
     QCOMPARE(w.chosen(), folder_.filePath("long.asc"));  // a single click only selects
     QTest::mouseDClick(g.view()->viewport(), Qt::LeftButton, {}, r.center());
     QCOMPARE(w.chosen(), folder_.filePath("B.DIZ"));
+
+    // Esc closes the gallery.
+    QTest::keyClick(g.view(), Qt::Key_Escape);
+    QVERIFY(!g.isVisible());
   }
 
   void packMembersAreChosenThroughAPrivateCopy() {
