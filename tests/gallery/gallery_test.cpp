@@ -209,6 +209,31 @@ TEST(Gallery, ThumbnailsArriveAndTheCacheServesTheSecondOpening) {
   }
 }
 
+// A file gone between the listing and its thumbnail, and one that is no file to play: each gets
+// no picture and the reason.
+TEST(Gallery, FilesThatCannotBePlayedGetTheirReason) {
+  TempDir dir;
+  writeFile(dir / "gone.ans", kRedArt);
+  fs::create_directories(dir.path / "folder.ans");
+  std::vector<Item> items = listFolder(dir.path.string()).items;
+  ASSERT_EQ(items.size(), 1u);
+  fs::remove(dir / "gone.ans");
+  Item folder;
+  folder.name = "folder.ans";
+  folder.source = dir / "folder.ans";
+  items.push_back(folder);
+  Collected got;
+  {
+    ThumbnailLoader loader(items, tinySettings(), ThumbnailCache(""), got.callback(), 2);
+    loader.wait();
+  }
+  ASSERT_EQ(got.byRow.size(), 2u);
+  for (auto& [row, r] : got.byRow) {
+    EXPECT_TRUE(r.picture.empty()) << row;
+    EXPECT_FALSE(r.error.empty()) << row;
+  }
+}
+
 TEST(Gallery, CacheStaysUnderItsLimit) {
   TempDir dir;
   const ThumbnailCache cache(dir.path.string(), 4000);
