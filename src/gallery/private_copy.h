@@ -1,7 +1,9 @@
 #pragma once
 // Pack members as files of their own, for the players that read files: copied into a folder
 // only this user may enter (mode 0700, made by mkdtemp under $TMPDIR or /tmp), each copy
-// created anew with mode 0600. The folder and what is in it are removed with the object.
+// created anew with mode 0600. The folder and what is in it are removed with the object, and
+// when SIGINT or SIGTERM ends the program (a handler is installed as for atomic writes, and
+// calls theirs too).
 
 #include <cstdint>
 #include <string>

@@ -2,8 +2,10 @@
 // kept in the cache, and the private copy of a chosen pack member.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -387,6 +389,36 @@ TEST(Gallery, ChosenMemberIsAPrivateCopyRemovedByTheNext) {
     EXPECT_EQ(readFile(second).substr(0, 9), "line 00\r\n");
   }
   EXPECT_FALSE(fs::exists(folder));
+}
+
+// SIGTERM ends the program as it would have, and takes the private copies with it.
+TEST(Gallery, PrivateCopiesGoWhenATerminationSignalEndsTheProgram) {
+  const Listing l = listPack(kPacks + "good.zip");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    auto* chosen = new ChosenMember;  // never destroyed: the signal ends the process
+    const std::string copy = chosen->copy(l.items[0]);
+    if (::write(pipeFds[1], copy.c_str(), copy.size()) < 0) ::_exit(3);
+    ::close(pipeFds[1]);
+    ::raise(SIGTERM);
+    ::_exit(4);
+  }
+  ::close(pipeFds[1]);
+  char buffer[1024] = {};
+  const auto n = ::read(pipeFds[0], buffer, sizeof buffer - 1);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const fs::path copy(std::string(buffer, std::size_t(n)));
+  EXPECT_EQ(copy.filename(), "ART.ANS");
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_FALSE(fs::exists(copy.parent_path()));
 }
 
 TEST(Gallery, CancelEndsTheWorkersPromptly) {
