@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "batch/pack_reader.h"
-
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
@@ -24,7 +23,8 @@ ThumbnailLoader::ThumbnailLoader(std::vector<Item> items, RenderSettings setting
       settingsKey_(settings_.key()),
       cache_(std::move(cache)),
       ready_(std::move(ready)),
-      taken_(items_.size(), false) {
+      taken_(items_.size(), false),
+      queued_(items_.size(), false) {
   if (workers == 0) workers = defaultWorkers();
   workers =
       std::max(1u, std::min<unsigned>(workers, unsigned(std::max<std::size_t>(1, items_.size()))));
@@ -68,9 +68,9 @@ void ThumbnailLoader::request(std::size_t row) {
   {
     std::lock_guard lock(m_);
     // A pack is read in its own order; asking changes nothing there.
-    if (onePack_ || row >= items_.size() || taken_[row]) return;
+    if (onePack_ || row >= items_.size() || taken_[row] || queued_[row]) return;
+    queued_[row] = true;
     requests_.push_back(row);
-    if (requests_.size() > kMaxRequests) requests_.pop_front();
   }
   wake_.notify_one();
 }
@@ -80,11 +80,8 @@ void ThumbnailLoader::reload(std::size_t row) {
     std::lock_guard lock(m_);
     if (row >= items_.size() || !taken_[row]) return;
     taken_[row] = false;
-    requests_.push_back(row);
-    if (requests_.size() > kMaxRequests) {
-      taken_[requests_.front()] = true;  // dropped again: asked for anew when shown again
-      requests_.pop_front();
-    }
+    if (!queued_[row]) requests_.push_back(row);
+    queued_[row] = true;
   }
   wake_.notify_one();
 }
@@ -144,6 +141,7 @@ bool ThumbnailLoader::next(Job& job) {
     while (!requests_.empty()) {
       const std::size_t r = requests_.back();
       requests_.pop_back();
+      queued_[r] = false;
       if (!taken_[r]) {
         taken_[r] = true;
         job = {r, "", ""};

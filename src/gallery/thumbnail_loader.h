@@ -62,9 +62,6 @@ class ThumbnailLoader {
   static unsigned defaultWorkers();
 
  private:
-  // Requests kept at most; older ones are left to the sweep in order.
-  static constexpr std::size_t kMaxRequests = 256;
-
   // A row to make, with the copy of its member when one thread copies a whole pack.
   struct Job {
     std::size_t row = 0;
@@ -89,6 +86,8 @@ class ThumbnailLoader {
   std::condition_variable done_;
   std::condition_variable wake_;
   std::vector<bool> taken_;
+  // Rows asked for, each at most once (so never more than the rows), the latest at the back.
+  std::vector<bool> queued_;
   std::deque<std::size_t> requests_;
   std::size_t sweep_ = 0;
   std::size_t finished_ = 0;
