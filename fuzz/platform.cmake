@@ -1,2 +1,3 @@
 tapestra_fuzz_target(fuzz_psf_font fuzz_psf_font.cpp tapestra_platform)
 tapestra_fuzz_target(fuzz_bmp fuzz_bmp.cpp tapestra_platform)
+tapestra_fuzz_target(fuzz_png fuzz_png.cpp tapestra_platform)

@@ -27,6 +27,7 @@
 #include "app/button_icons.h"
 #include "app/caption_fit.h"
 #include "app/clipboard_formats.h"
+#include "app/gallery_window.h"
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
 #include "app/local_path.h"
@@ -124,6 +125,7 @@ QString helpText() {
       " Drop an ANSI file (or its GIF picture) on the window to open it ",
       " R = Record the playback at a modem rate as an animated GIF (Esc stops, keeps it); ",
       "   also \"Record...\" on the right click ",
+      " G = Gallery of the folder's ANSI files, a folder's or a pack's (also on right click) ",
   };
   return lines.join(kCR);
 }
@@ -520,6 +522,9 @@ void TForm1::FormKeyPress(QChar key) {
         break;
       case 'R':
         guarded([this] { recordCommand(); });
+        break;
+      case 'G':
+        galleryCommand();
         break;
       default:
         dialogs_->beep();
@@ -1033,6 +1038,9 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
   all->setCheckable(true);
   all->setChecked(playAllBytes());
   connect(all, &QAction::toggled, this, [this](bool on) { setPlayAllBytes(on); });
+  QAction* gallery = menu->addAction("&Gallery...\tG");
+  gallery->setObjectName("gallery");
+  connect(gallery, &QAction::triggered, this, [this] { guarded([this] { galleryCommand(); }); });
   return menu;
 }
 
@@ -1051,6 +1059,48 @@ void TForm1::sauceCommand() {
   }
   FileStream file(session_->fileName(), FileStream::Mode::Read);
   message(QString::fromStdString(sauceBoxText(render::readSauce(file))));
+}
+
+GalleryWindow& TForm1::gallery() {
+  if (!gallery_) {
+    gallery_ = new GalleryWindow(this);
+    connect(gallery_, &GalleryWindow::fileChosen, this, &TForm1::chooseFromGallery);
+  }
+  return *gallery_;
+}
+
+void TForm1::galleryCommand() {
+  gallery();
+  gallery_->setRenderSettings(renderSettingsOf(engine(), playAllBytes()));
+  const std::string current = session_->fileName();
+  const QString folder = QFileInfo(fromLocal(current)).absolutePath();
+  if (!current.empty() && gallery_->holdsCopy(current)) {
+    gallery_->reopen();
+  } else if (!current.empty() && QFileInfo(folder).isDir()) {
+    gallery_->showFolder(folder);
+  } else {
+    // Shown first, so the folder dialog opens in front, over the gallery.
+    gallery_->reopen();
+    gallery_->openFolderDialog();
+  }
+}
+
+void TForm1::chooseFromGallery(const QString& path, bool copy) {
+  if (playing_) {  // the gallery is a window of its own, not held by the playback
+    dialogs_->beep();
+    return;
+  }
+  guarded([&] {
+    chooseAnsiFile(path);
+    if (copy) {
+      recent_.remove(localPath(path));
+      QStringList stored;
+      for (const std::string& f : recent_.entries()) stored << fromLocal(f);
+      settings_.setRecentFiles(stored);
+    }
+  });
+  activateWindow();
+  raise();
 }
 
 void TForm1::whileSlowingDown() {

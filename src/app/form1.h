@@ -33,6 +33,7 @@ class QSpinBox;
 
 namespace tapestra::app {
 
+class GalleryWindow;
 class InputFilter;
 class PictureWidget;
 class UpDown;
@@ -124,6 +125,11 @@ class TForm1 : public QWidget, private session::Host {
     recordingClock_ = std::move(clock);
   }
 
+  // Key G: the gallery of the current file's folder (of its pack for a member chosen there),
+  // asking for a folder when no file is chosen.
+  void galleryCommand();
+  // The gallery window, made at the first call (hidden until a gallery is shown).
+  GalleryWindow& gallery();
   // The Font command's work for a bitmap font named as tapestra-cli takes it ("tiny", a console
   // font's name, or a path); false with a message on stderr when it cannot be loaded.
   bool useBitmapFont(const QString& nameOrPath);
@@ -204,6 +210,9 @@ class TForm1 : public QWidget, private session::Host {
   // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
   bool keyEvent(const QKeyEvent& event);
   void chooseAnsiFile(const QString& path);
+  // A file chosen in the gallery, as File chooses it; a member's private copy stays out of the
+  // recent files, since it is gone when the program ends.
+  void chooseFromGallery(const QString& path, bool copy);
   void zoomChanged();
   void applyScrollBarPolicy();
   // Repaints what the playback changed, at most once per screen frame.
@@ -219,6 +228,7 @@ class TForm1 : public QWidget, private session::Host {
   RecentFiles recent_;
   std::unique_ptr<session::Session> session_;
   InputFilter* inputFilter_ = nullptr;
+  GalleryWindow* gallery_ = nullptr;
 
  public:
   // Controls, named as their objectName.

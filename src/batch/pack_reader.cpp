@@ -93,6 +93,28 @@ PackListing listPack(const std::string& path) {
   return listing;
 }
 
+namespace {
+
+// Copies the data of the entry just read into `destination`, at most `maxBytes` of it.
+void copyData(archive* a, const std::string& destination, std::int64_t maxBytes) {
+  FileStream out(destination, FileStream::Mode::Create);
+  std::int64_t total = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) throw PackError(reason(a, "damaged member"));
+    total += n;
+    if (total > maxBytes)
+      throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
+                      " bytes, not extracted");
+    out.write(buffer, std::size_t(n));
+  }
+  out.close();
+}
+
+}  // namespace
+
 void extractMember(const std::string& pack, std::int64_t index, const std::string& name,
                    const std::string& destination, std::int64_t maxBytes) {
   ArchivePtr a = openPack(pack);
@@ -105,20 +127,46 @@ void extractMember(const std::string& pack, std::int64_t index, const std::strin
       throw PackError(reason(a.get(), "damaged pack"));
   }
   if (entryName(e) != name) throw PackError("the pack changed while it was read");
-  FileStream out(destination, FileStream::Mode::Create);
-  std::int64_t total = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    const la_ssize_t n = archive_read_data(a.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) throw PackError(reason(a.get(), "damaged member"));
-    total += n;
-    if (total > maxBytes)
-      throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
-                      " bytes, not extracted");
-    out.write(buffer, std::size_t(n));
+  copyData(a.get(), destination, maxBytes);
+}
+
+void extractMembers(const std::string& pack, const std::vector<WantedMember>& wanted,
+                    std::int64_t maxBytes, const MemberDestination& destination,
+                    const MemberCopied& copied) {
+  std::size_t k = 0;
+  // Every wanted member not copied yet gets `why`.
+  auto failRest = [&](const std::string& why) {
+    for (; k < wanted.size(); ++k)
+      if (!copied(k, why)) return;
+  };
+  ArchivePtr a;
+  try {
+    a = openPack(pack);
+  } catch (const PackError& e) {
+    return failRest(e.what());
   }
-  out.close();
+  archive_entry* e = nullptr;
+  for (std::int64_t i = 0; k < wanted.size(); ++i) {
+    const int r = archive_read_next_header(a.get(), &e);
+    if (r == ARCHIVE_EOF) return failRest("member is gone from the pack");
+    if (r < ARCHIVE_WARN) return failRest(reason(a.get(), "damaged pack"));
+    while (k < wanted.size() && wanted[k].index < i) {
+      if (!copied(k++, "member is gone from the pack")) return;
+    }
+    if (k == wanted.size() || wanted[k].index != i) continue;  // the next header skips the data
+    std::string error;
+    const std::string target = destination(k);
+    if (entryName(e) != wanted[k].name) {
+      error = "the pack changed while it was read";
+    } else {
+      try {
+        copyData(a.get(), target, maxBytes);
+      } catch (const std::exception& x) {
+        error = x.what();
+      }
+    }
+    if (!copied(k++, error)) return;
+  }
 }
 
 }  // namespace tapestra::batch

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -39,5 +40,21 @@ PackListing listPack(const std::string& path);
 // more than `maxBytes` whatever its header declared. Raises PackError with a plain reason.
 void extractMember(const std::string& pack, std::int64_t index, const std::string& name,
                    const std::string& destination, std::int64_t maxBytes);
+
+// Copies many members in one pass over the pack (for packs of many members, where copying
+// each on its own would read the pack again from its start every time). `wanted` is in the
+// pack's order; the k-th wanted member goes into `destination(k)`, at most `maxBytes` of it,
+// and then `copied(k, error)` is told (error empty when it was copied); it returns false to end
+// the pass. A member that cannot be copied gets its reason and the pass goes on; a pack damaged
+// past some point gives the reason to every member after it. Never throws PackError.
+struct WantedMember {
+  std::int64_t index = 0;
+  std::string name;
+};
+using MemberDestination = std::function<std::string(std::size_t k)>;
+using MemberCopied = std::function<bool(std::size_t k, const std::string& error)>;
+void extractMembers(const std::string& pack, const std::vector<WantedMember>& wanted,
+                    std::int64_t maxBytes, const MemberDestination& destination,
+                    const MemberCopied& copied);
 
 }  // namespace tapestra::batch

@@ -242,7 +242,122 @@ void writeImage(Image& image, const RowSource& rows, Stream& out) {
   throw PngError(std::string("PNG encoder: ") + session.message);
 }
 
+// Shared with the reader's callbacks: where the bytes come from, the pixels, what went wrong.
+struct ReadSession {
+  Stream* in = nullptr;
+  long long maxPixels = 0;
+  std::exception_ptr streamFailure;
+  char message[200] = {};
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  std::vector<std::uint8_t> pixels;  // 3 bytes per pixel, rows top to bottom
+  std::vector<png_bytep> rows;
+
+  // Called between libpng's calls; reports failure instead of throwing through them.
+  bool allocate() noexcept {
+    try {
+      pixels.assign(std::size_t(width) * height * 3, 0);
+      rows.resize(height);
+      for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + std::size_t(y) * width * 3;
+      return true;
+    } catch (...) {
+      std::snprintf(message, sizeof message, "out of memory");
+      return false;
+    }
+  }
+};
+
+[[noreturn]] void onReadError(png_structp png, png_const_charp message) {
+  auto* session = static_cast<ReadSession*>(png_get_error_ptr(png));
+  std::snprintf(session->message, sizeof session->message, "%s", message ? message : "");
+  png_longjmp(png, 1);
+}
+
+void onRead(png_structp png, png_bytep data, std::size_t length) {
+  auto* session = static_cast<ReadSession*>(png_get_io_ptr(png));
+  bool complete = false;
+  try {
+    complete = session->in->read(data, length) == length;
+  } catch (...) {
+    session->streamFailure = std::current_exception();
+  }
+  if (!complete) png_error(png, session->streamFailure ? "read failed" : "file is cut short");
+}
+
+// As encode(): this frame holds no object with a destructor, since libpng leaves it by longjmp.
+bool decode(ReadSession& session) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, onReadError, onWarning);
+  if (!png) {
+    std::snprintf(session.message, sizeof session.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(session.message, sizeof session.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &session, onRead);
+  png_read_info(png, info);
+  session.width = png_get_image_width(png, info);
+  session.height = png_get_image_height(png, info);
+  if (session.width == 0 || session.height == 0 ||
+      (long long)session.width * session.height > session.maxPixels) {
+    std::snprintf(session.message, sizeof session.message, "picture of %u x %u pixels refused",
+                  unsigned(session.width), unsigned(session.height));
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  // Every colour type becomes 8-bit RGB without alpha.
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_gray_to_rgb(png);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t(session.width) * 3) {
+    std::snprintf(session.message, sizeof session.message, "unexpected row layout");
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (!session.allocate()) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_read_image(png, session.rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 }  // namespace
+
+Bitmap readPng(Stream& in, long long maxPixels) {
+  ReadSession session;
+  session.in = &in;
+  session.maxPixels = std::min(maxPixels, kMaxBitmapPixels);
+  if (!decode(session)) {
+    if (session.streamFailure) std::rethrow_exception(session.streamFailure);
+    throw PngError(std::string("Not a readable PNG picture: ") + session.message);
+  }
+  Bitmap picture(int(session.width), int(session.height));
+  for (int y = 0; y < picture.height(); ++y) {
+    const std::uint8_t* src = session.rows[std::size_t(y)];
+    Color* dst = picture.deviceRow(y);
+    for (int x = 0; x < picture.width(); ++x)
+      dst[x] = rgb(src[3 * x], src[3 * x + 1], src[3 * x + 2]);
+  }
+  return picture;
+}
+
+Bitmap readPngFile(const std::string& path, long long maxPixels) {
+  FileStream in(path, FileStream::Mode::Read);
+  return readPng(in, maxPixels);
+}
 
 void writePng(const Bitmap& picture, Stream& out) {
   if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");

@@ -24,4 +24,11 @@ void writePng(const Bitmap& picture, Stream& out);
 // Writes through a temporary file, so a failed write leaves an existing file as it was.
 void writePngFile(const Bitmap& picture, const std::string& path);
 
+// Reads a PNG picture (any colour type, depth and interlacing) into a Device bitmap of opaque
+// colours: alpha is dropped, 16-bit channels keep their high byte. A picture of more than
+// `maxPixels` pixels is refused before its pixels are allocated. Raises PngError for anything
+// that is no complete, readable PNG, StreamError when reading `in` fails.
+Bitmap readPng(Stream& in, long long maxPixels = kMaxBitmapPixels);
+Bitmap readPngFile(const std::string& path, long long maxPixels = kMaxBitmapPixels);
+
 }  // namespace tapestra

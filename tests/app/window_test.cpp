@@ -240,7 +240,7 @@ class WindowTest : public QObject {
     QCOMPARE(help[15], QString());
     QCOMPARE(help[18], QString("More Infos: see \"file_id.diz\"."));
     QCOMPARE(help[19], QString());
-    for (const char* key : {"Esc = ", "I = ", "Ctrl++", "Right click", "Drop "}) {
+    for (const char* key : {"Esc = ", "I = ", "Ctrl++", "Right click", "Drop ", "G = "}) {
       QVERIFY2(helpText().contains(key), key);
     }
     const QStringList greeting = greetingText().split(QChar(13));

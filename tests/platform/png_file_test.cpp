@@ -333,5 +333,31 @@ TEST(Png, PlayedPageIsSmallerThanItsGif) {
               file.size(), std::uintmax_t(gifBytes));
 }
 
+// The reader gives back what the writer wrote, whatever depth the writer chose; what is no
+// complete PNG, or a picture too large, fails with PngError and allocates nothing big.
+TEST(Png, ReadsBackWhatWasWrittenAndRefusesTheRest) {
+  Bitmap many(300, 2);  // more than 256 colours: an RGB file
+  for (int x = 0; x < 300; ++x) {
+    many.setPixel(x, 0, rgb(std::uint8_t(x), std::uint8_t(x / 2), 7));
+    many.setPixel(x, 1, rgb(1, std::uint8_t(x), std::uint8_t(255 - x % 256)));
+  }
+  for (const Bitmap& picture : {withColours(2, 5), withColours(16, 3), many}) {
+    MemoryStream in(pngOf(picture));
+    const Bitmap back = readPng(in);
+    ASSERT_EQ(back.size(), picture.size());
+    EXPECT_EQ(colours(back), colours(picture));
+  }
+  const Bytes good = pngOf(withColours(16, 3));
+  const Bytes cut(good.begin(), good.begin() + std::ptrdiff_t(good.size() - 20));
+  Bytes flipped = good;
+  flipped[good.size() / 2] ^= 0x55;
+  for (const Bytes& bad : {Bytes{}, Bytes{1, 2, 3}, cut, flipped}) {
+    MemoryStream in(bad);
+    EXPECT_THROW(readPng(in), PngError);
+  }
+  MemoryStream in(good);
+  EXPECT_THROW(readPng(in, 10), PngError);
+}
+
 }  // namespace
 }  // namespace tapestra

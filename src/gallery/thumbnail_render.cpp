@@ -1,0 +1,151 @@
+#include "gallery/thumbnail_render.h"
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "render/byte_reader.h"
+#include "session/headless_host.h"
+#include "session/session.h"
+
+namespace tapestra::gallery {
+
+namespace {
+
+// Boxes become the file's messages, the first page is kept instead of being written, and the
+// playback ends right after it.
+class ThumbnailHost : public session::HeadlessHost, public render::ByteObserver {
+ public:
+  explicit ThumbnailHost(const std::atomic<bool>* cancel)
+      : HeadlessHost({.playSave = true}), cancel_(cancel) {}
+
+  render::Engine* engine = nullptr;
+  Bitmap firstPage;
+  std::vector<std::string> messages;
+
+  void beep() override {}
+  void writePageFile(const Bitmap& page, const std::string&) override {
+    if (firstPage.empty()) firstPage = page;
+    engine->requestStop();
+  }
+  void beforeByte(std::int64_t index) override {
+    if (index >= kMaxThumbnailBytes || (cancel_ && cancel_->load(std::memory_order_relaxed)))
+      engine->requestStop();
+  }
+
+ protected:
+  void messageBox(const std::string& text) override { messages.push_back(text); }
+  void continueBox(const std::string& text) override { messages.push_back(text); }
+
+ private:
+  const std::atomic<bool>* cancel_;
+};
+
+std::string trimmed(const std::string& s) {
+  const auto b = s.find_first_not_of(' ');
+  const auto e = s.find_last_not_of(' ');
+  return b == std::string::npos ? s : s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::string RenderSettings::key() const {
+  std::string k = "thumbnail 1;font " + (painter ? painter->cacheKey() : std::string("?"));
+  if (cell) k += ";cell " + std::to_string(cell->width) + "x" + std::to_string(cell->height);
+  k += ";box " + std::to_string(box.width) + "x" + std::to_string(box.height);
+  k += allBytes ? ";all bytes" : ";art bytes";
+  return k;
+}
+
+Size RenderSettings::pageSize() const {
+  session::HeadlessHost host;
+  session::Session s(host, painter);
+  s.engine().activate();
+  if (cell) s.set(cell->width, cell->height);
+  return s.engine().pageImageSize();
+}
+
+Size RenderSettings::thumbnailSize() const {
+  return fitInBox(pageSize(), box);
+}
+
+Size fitInBox(Size page, Size box) {
+  if (page.width <= 0 || page.height <= 0 || box.width <= 0 || box.height <= 0) return {};
+  if (page.width <= box.width && page.height <= box.height) return page;
+  // The smaller of the two ratios, in whole pixels, never less than one.
+  if ((long long)box.width * page.height <= (long long)box.height * page.width) {
+    const int h = int((long long)page.height * box.width / page.width);
+    return {box.width, std::max(1, h)};
+  }
+  const int w = int((long long)page.width * box.height / page.height);
+  return {std::max(1, w), box.height};
+}
+
+Bitmap shrink(const Bitmap& picture, Size size) {
+  Bitmap out(size.width, size.height);
+  if (picture.empty() || out.empty()) return out;
+  const long long sw = picture.width(), sh = picture.height();
+  for (int y = 0; y < size.height; ++y) {
+    const int y0 = int(y * sh / size.height);
+    const int y1 = std::max(y0 + 1, int((y + 1) * sh / size.height));
+    Color* row = out.deviceRow(y);
+    for (int x = 0; x < size.width; ++x) {
+      const int x0 = int(x * sw / size.width);
+      const int x1 = std::max(x0 + 1, int((x + 1) * sw / size.width));
+      unsigned long r = 0, g = 0, b = 0, n = 0;
+      for (int sy = y0; sy < y1 && sy < sh; ++sy)
+        for (int sx = x0; sx < x1 && sx < sw; ++sx) {
+          const Color c = picture.pixel(sx, sy);
+          r += redOf(c);
+          g += greenOf(c);
+          b += blueOf(c);
+          ++n;
+        }
+      row[x] = n ? rgb(std::uint8_t((r + n / 2) / n), std::uint8_t((g + n / 2) / n),
+                       std::uint8_t((b + n / 2) / n))
+                 : kBlack;
+    }
+  }
+  return out;
+}
+
+Thumbnail renderThumbnail(const std::string& path, const RenderSettings& settings,
+                          const std::atomic<bool>* cancel) {
+  Thumbnail t;
+  try {
+    ThumbnailHost host(cancel);
+    session::Session s(host, settings.painter);
+    host.engine = &s.engine();
+    s.engine().setPlayAllBytes(settings.allBytes);
+    s.engine().setByteObserver(&host);
+    std::string openError;
+    try {
+      s.open(path, settings.cell);
+    } catch (const std::exception& e) {
+      openError = e.what();
+    }
+    if (!s.checkFileToPlay()) {
+      t.error = !openError.empty() ? openError : "file not found";
+      return t;
+    }
+    s.play();
+    if (s.lastPlaybackFailed()) {
+      t.error = !openError.empty()       ? openError
+                : !host.messages.empty() ? trimmed(host.messages.back())
+                                         : "the playback failed";
+      return t;
+    }
+    if (cancel && cancel->load()) {
+      t.error = "cancelled";
+      return t;
+    }
+    const Bitmap& page = host.firstPage.empty() ? s.engine().pagePicture() : host.firstPage;
+    t.picture = shrink(page, fitInBox(page.size(), settings.box));
+  } catch (const std::exception& e) {
+    t.picture = Bitmap();
+    t.error = e.what();
+  }
+  return t;
+}
+
+}  // namespace tapestra::gallery
