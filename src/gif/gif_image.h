@@ -285,8 +285,9 @@ class TGIFSubImage : public TGIFItem {
 
   // Copy from a platform bitmap: exact colours for Device bitmaps, the bitmap's own palette for
   // 1/4/8 bits, the halftone palette for the direct formats. Raises GIFException for a side
-  // above 65535 and for a 257th colour.
-  void Assign(const Bitmap& source);
+  // above 65535 and for a 257th colour. Without `keepCopy` the image keeps no copy of the
+  // source (CachedBitmap stays empty) where the conversion can read the source itself.
+  void Assign(const Bitmap& source, bool keepCopy = true);
   // Copy of another image: descriptor, local table, data and extensions.
   void Assign(const TGIFSubImage& source);
   // Hands the image and its extensions to another TGIFImage (Add of a foreign image).
@@ -561,6 +562,8 @@ class TGIFImage : public TGraphic {
 
   // Clear, then Add(source).
   void Assign(const Bitmap& source);
+  // The same for a writer that only encodes the picture: the image keeps no copy of it.
+  void AssignToEncode(const Bitmap& source);
   // Another GIF image: a copy of its header, images and settings.
   void Assign(const TGIFImage& source);
   // Any other graphic: drawn into a temporary Device bitmap of its size, then Clear and Add.
