@@ -288,6 +288,13 @@ void TGIFImage::Assign(const Bitmap& source) {
   Add(source);
 }
 
+void TGIFImage::AssignToEncode(const IndexedPicture& source) {
+  Clear();
+  auto image = std::make_unique<TGIFSubImage>(this);
+  image->Assign(source);
+  AddChecked(std::move(image));
+}
+
 void TGIFImage::AssignToEncode(const Bitmap& source) {
   Clear();
   auto image = std::make_unique<TGIFSubImage>(this);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gif/gif_exception.h"
+#include "gif/indexed_picture.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -288,6 +289,8 @@ class TGIFSubImage : public TGIFItem {
   // above 65535 and for a 257th colour. Without `keepCopy` the image keeps no copy of the
   // source (CachedBitmap stays empty) where the conversion can read the source itself.
   void Assign(const Bitmap& source, bool keepCopy = true);
+  // The same from a Device picture converted beforehand (indexPicture): the same image.
+  void Assign(const IndexedPicture& source);
   // Copy of another image: descriptor, local table, data and extensions.
   void Assign(const TGIFSubImage& source);
   // Hands the image and its extensions to another TGIFImage (Add of a foreign image).
@@ -564,6 +567,8 @@ class TGIFImage : public TGraphic {
   void Assign(const Bitmap& source);
   // The same for a writer that only encodes the picture: the image keeps no copy of it.
   void AssignToEncode(const Bitmap& source);
+  // The same from a Device picture converted beforehand (indexPicture).
+  void AssignToEncode(const IndexedPicture& source);
   // Another GIF image: a copy of its header, images and settings.
   void Assign(const TGIFImage& source);
   // Any other graphic: drawn into a temporary Device bitmap of its size, then Clear and Add.

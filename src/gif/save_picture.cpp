@@ -17,6 +17,13 @@ PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
   gif.SaveToStream(file_->stream());
 }
 
+PendingGifFile::PendingGifFile(const IndexedPicture& picture, const std::string& path) {
+  TGIFImage gif;
+  gif.AssignToEncode(picture);
+  file_ = std::make_unique<AtomicFile>(path);
+  gif.SaveToStream(file_->stream());
+}
+
 PendingGifFile::~PendingGifFile() = default;
 PendingGifFile::PendingGifFile(PendingGifFile&&) noexcept = default;
 PendingGifFile& PendingGifFile::operator=(PendingGifFile&&) noexcept = default;

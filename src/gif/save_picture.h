@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "gif/indexed_picture.h"
 #include "platform/bitmap.h"
 
 namespace tapestra {
@@ -24,6 +25,8 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path);
 class PendingGifFile {
  public:
   PendingGifFile(const Bitmap& picture, const std::string& path);
+  // The same for a Device picture converted beforehand (indexPicture).
+  PendingGifFile(const IndexedPicture& picture, const std::string& path);
   ~PendingGifFile();
   PendingGifFile(PendingGifFile&&) noexcept;
   PendingGifFile& operator=(PendingGifFile&&) noexcept;
