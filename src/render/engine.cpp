@@ -177,6 +177,10 @@ bool Engine::hasPagePicture() const {
   return page_->exists();
 }
 
+Size Engine::pagePictureSize() const {
+  return page_->size();
+}
+
 const Bitmap& Engine::view() {
   return view_->picture();
 }

@@ -187,6 +187,8 @@ class Engine {
   // The page picture; empty while it is discarded.
   const Bitmap& pagePicture();
   bool hasPagePicture() const;
+  // The size of the page picture (no lazy cell written to tell it).
+  Size pagePictureSize() const;
   // Size of the page image control (80 * CellWidthPx x 25 * CellHeightPx as last set).
   Size pageImageSize() const { return pageImageSize_; }
   int pageImageTop() const { return pageImageTop_; }

@@ -97,7 +97,7 @@ void PageWriter::write(const Bitmap& page, const std::string& path) {
   queue(std::move(task));
 }
 
-void PageWriter::writeIndexed(const Convert& convert, const std::string& path) {
+void PageWriter::writeIndexed(const Convert& convert, const std::string& path, bool last) {
   if (jobs_ == 1) {
     Commit commit;
     auto why = runGuarded([&] {
@@ -121,10 +121,10 @@ void PageWriter::writeIndexed(const Convert& convert, const std::string& path) {
     }
   }
   task.notConverted = runGuarded([&] { convert(task.indexed); });
-  queue(std::move(task));
+  queue(std::move(task), !last);
 }
 
-void PageWriter::queue(Task task) {
+void PageWriter::queue(Task task, bool mayStartWorker) {
   bool another = false;
   {
     std::lock_guard lock(mutex_);
@@ -132,7 +132,7 @@ void PageWriter::queue(Task task) {
     tasks_.push_back(std::move(task));
     // A page that finds another still waiting asks for one more worker, up to the jobs: a file
     // of one page is written by drain() on this thread, with no thread started at all.
-    another = tasks_.size() >= 2 && workers_.size() < std::size_t(jobs_);
+    another = mayStartWorker && tasks_.size() >= 2 && workers_.size() < std::size_t(jobs_);
   }
   if (another) workers_.emplace_back([this] { work(); });
   taskReady_.notify_one();

@@ -62,9 +62,10 @@ class PageWriter {
   void writeLast(const Bitmap& page, const std::string& path);
   // Hands over a page as `convert` gives it, converted to colour indexes on this thread (so the
   // caller needs no copy of its pixels); the workers write it as a GIF page file, whatever the
-  // job. A conversion that throws fails the page, reported in its turn as any failure.
+  // job. A conversion that throws fails the page, reported in its turn as any failure. The last
+  // page of a playback (drain() comes next, and does it on this thread) starts no worker.
   using Convert = std::function<void(gif::IndexedPicture&)>;
-  void writeIndexed(const Convert& convert, const std::string& path);
+  void writeIndexed(const Convert& convert, const std::string& path, bool last = false);
   // Waits until every page handed over is in place, then reports the failures not yet reported.
   void drain();
 
@@ -96,7 +97,7 @@ class PageWriter {
   // Waits until fewer pages than the limit are held, and counts one more.
   void waitForRoom();
   // Numbers the task, queues it and starts a worker when pages wait.
-  void queue(Task task);
+  void queue(Task task, bool mayStartWorker = true);
   void reportFailures();
   static std::optional<std::string> runGuarded(const std::function<void()>& f);
 

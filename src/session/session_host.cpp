@@ -33,7 +33,7 @@ void Host::writeCanvasPageFile(render::PageCanvas& page, const std::string& path
     EngineHost::writeCanvasPageFile(page, path);
     return;
   }
-  lastPageNext_ = false;
+  const bool last = std::exchange(lastPageNext_, false);
   const Size size = page.size();
   rowScratch_.resize(std::size_t(size.width));
   pageWriter().writeIndexed(
@@ -41,7 +41,7 @@ void Host::writeCanvasPageFile(render::PageCanvas& page, const std::string& path
         gif::indexPicture(out, size.width, size.height,
                           [&](int y) { return page.composedRow(y, rowScratch_.data()); });
       },
-      path);
+      path, last);
 }
 
 void Host::writePageFile(const Bitmap& page, const std::string& path) {
