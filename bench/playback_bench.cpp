@@ -114,6 +114,9 @@ void run(const char* name, const std::vector<std::uint8_t>& bytes,
   BenchHost host;
   host.readPages = readPages;
   render::Engine engine(host, painter);
+  // The corpus is concatenated: the metadata record at its end must not stop the playback at
+  // the first end-of-file marker, so every byte is played.
+  engine.setPlayAllBytes(true);
   engine.chooseFile("memory");
   engine.fitViewToPageImage();
   const auto t0 = std::chrono::steady_clock::now();

@@ -4,10 +4,12 @@
 
 #include <QPoint>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 #include "app/font_choice.h"
 #include "platform/bitmap.h"
+#include "session/record_options.h"
 
 namespace tapestra::app {
 
@@ -33,6 +35,10 @@ class DialogProvider {
   virtual std::optional<QString> saveFile(const FileDialogOptions& options) = 0;
   // The font dialog, starting from the current choice.
   virtual std::optional<FontChoice> chooseFont(const FontChoice& current) = 0;
+  // The Record command's rate dialog (rate, frames per second, hold), starting from `current`;
+  // `bytes` is what the file plays, for the time it takes.
+  virtual std::optional<session::RecordOptions> chooseRecordRate(
+      const session::RecordOptions& current, std::int64_t bytes) = 0;
 
   // A plain message box with an OK button, titled with the program's name.
   virtual void message(const QString& text) = 0;

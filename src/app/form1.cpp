@@ -25,6 +25,7 @@
 
 #include "app/bitmap_image.h"
 #include "app/button_icons.h"
+#include "app/caption_fit.h"
 #include "app/clipboard_formats.h"
 #include "app/glyph_painters.h"
 #include "app/input_filter.h"
@@ -121,6 +122,8 @@ QString helpText() {
       " Right click on the picture: zoom 1x to 8x or Fit, recent files, ",
       "   drawing the bytes after the end-of-file marker ",
       " Drop an ANSI file (or its GIF picture) on the window to open it ",
+      " R = Record the playback at a modem rate as an animated GIF (Esc stops, keeps it); ",
+      "   also \"Record...\" on the right click ",
   };
   return lines.join(kCR);
 }
@@ -271,6 +274,7 @@ void TForm1::buildControls() {
   CheckBox2->setObjectName("CheckBox2");
   CheckBox2->setFont(pixelFont("Courier New", 12));
   CheckBox2->setGeometry(16, 152, 101, 17);
+  fitCaption(*CheckBox2, kPanelWidth);
   BitBtn3 = addButton("BitBtn3", "Save ", 16, 176, ButtonIcon::Save, &TForm1::BitBtn3Click);
   BitBtn3->setEnabled(false);
   Label1 = addLabel("Label1", "H = HELP", 32, 208);
@@ -513,6 +517,9 @@ void TForm1::FormKeyPress(QChar key) {
         break;
       case 'I':
         sauceCommand();
+        break;
+      case 'R':
+        guarded([this] { recordCommand(); });
         break;
       default:
         dialogs_->beep();
@@ -795,16 +802,18 @@ void TForm1::Button2Click() {
 
 // --- session::Host ------------------------------------------------------------------------
 
+// A recording plays as tapestra-cli record does: no page files, no question at a new page.
 bool TForm1::playSave() const {
-  return CheckBox1->isChecked();
+  return CheckBox1->isChecked() && !recording_;
 }
 bool TForm1::stopAtNewPage() const {
-  return CheckBox2->isChecked();
+  return CheckBox2->isChecked() && !recording_;
 }
 
 void TForm1::setLabel(render::Label which, const std::string& text) {
   QLabel* l = label(which);
-  l->setText(QString::fromStdString(text));
+  l->setText(recording_ && text == render::kModePlay ? QString(kModeRecord)
+                                                     : QString::fromStdString(text));
   l->resize(std::max(l->sizeHint().width(), l->width()), l->height());
   l->repaint();
 }
@@ -1008,6 +1017,15 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
     a->setData(path);
     connect(a, &QAction::triggered, this, [this, path] { openRecent(path); });
   }
+
+  QAction* record = menu->addAction("Re&cord...");
+  record->setObjectName("record");
+  record->setEnabled(BitBtn5->isEnabled());
+  // Started once the menu has closed: a recording may last long.
+  connect(record, &QAction::triggered, this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { guarded([this] { recordCommand(); }); }, Qt::QueuedConnection);
+  });
 
   menu->addSeparator();
   QAction* all = menu->addAction(kPlayAllBytesText);

@@ -17,6 +17,7 @@
 #include "app/zoom_model.h"
 #include "render/engine.h"
 #include "session/messages.h"
+#include "session/paced_recording.h"
 #include "session/session.h"
 #include "session/session_host.h"
 
@@ -45,6 +46,9 @@ inline constexpr const char* kPreviewTitle =
     "Open ANSI file - Select and show GIF file !!!!!!!!!!!!";
 // The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
 inline constexpr const char* kGifClipboardMime = "image/gif";
+
+// Label8 while a recording plays.
+inline constexpr const char* kModeRecord = " Mode: REC ";
 
 // The setting of the display area's menu that plays a file's metadata record as text too.
 inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-of-file marker";
@@ -110,6 +114,16 @@ class TForm1 : public QWidget, private session::Host {
   void setPlayAllBytes(bool all);
   // Key I: the metadata record of the current file in a box.
   void sauceCommand();
+  // --- Record (key R and the display area's menu) ----------------------------------------------
+  // Asks for the animation's name (as Save) and rate, then plays the file at that rate in real
+  // time and writes what it showed as an animated GIF; Esc ends it early and keeps the file.
+  void recordCommand();
+  bool recording() const { return recording_; }
+  // The clock a recording is paced by; the steady clock unless a test hands in another.
+  void setRecordingClock(std::shared_ptr<session::PacingClock> clock) {
+    recordingClock_ = std::move(clock);
+  }
+
   // The Font command's work for a bitmap font named as tapestra-cli takes it ("tiny", a console
   // font's name, or a path); false with a message on stderr when it cannot be loaded.
   bool useBitmapFont(const QString& nameOrPath);
@@ -194,6 +208,10 @@ class TForm1 : public QWidget, private session::Host {
   void applyScrollBarPolicy();
   // Repaints what the playback changed, at most once per screen frame.
   void repaintIfDue(bool force = false);
+  // The recording itself, once the name and the rate are chosen.
+  void recordInWindow(const std::string& target, const session::RecordOptions& options);
+  // The bytes the chosen file plays (up to the end of the art unless all are drawn).
+  std::int64_t bytesToPlay() const;
 
   std::shared_ptr<DialogProvider> dialogs_;
   WindowSettings settings_;
@@ -247,6 +265,8 @@ class TForm1 : public QWidget, private session::Host {
   bool bordered_ = true;
   bool scrollBarsShown_ = true;
   bool playing_ = false;
+  bool recording_ = false;
+  std::shared_ptr<session::PacingClock> recordingClock_;
   bool firstShow_ = true;
   // The close box or X came during a playback: the close question follows its end.
   bool closeAfterPlayback_ = false;

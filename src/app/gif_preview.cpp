@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/bitmap_image.h"
+#include "app/file_preview_text.h"
 #include "app/local_path.h"
 #include "gif/gif_animator.h"
 #include "gif/gif_formats.h"
@@ -25,17 +26,14 @@ constexpr Color kBoxBackground = rgb(255, 255, 255);
 
 // "Title by Author" from the metadata record of the ANSI file GIFpv would open for this GIF;
 // empty when there is no such file, no record, or neither field is filled in.
-QString artCredit(const QString& gifPath) {
+QString creditBeside(const QString& gifPath) {
   try {
     const auto ansi = session::findAnsiBeside(localPath(gifPath));
     if (!ansi) return {};
     FileStream in(*ansi, FileStream::Mode::Read);
     const render::SauceInfo info = render::readSauce(in);
     if (!info.record) return {};
-    const QString title = QString::fromStdString(info.record->title);
-    const QString author = QString::fromStdString(info.record->author);
-    if (title.isEmpty()) return author.isEmpty() ? QString() : "by " + author;
-    return author.isEmpty() ? title : title + " by " + author;
+    return QString::fromStdString(artCredit(*info.record));
   } catch (...) {
     return {};  // an unreadable ANSI file only costs the credit line
   }
@@ -100,7 +98,7 @@ void GifPreviewPane::load(const QString& path) {
       stop();
       picture_.reset();
     }
-    if (const QString credit = artCredit(path); !credit.isEmpty())
+    if (const QString credit = creditBeside(path); !credit.isEmpty())
       label_->setText(label_->text() + "\n" + credit);
   }
   update();

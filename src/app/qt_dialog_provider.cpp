@@ -5,8 +5,10 @@
 #include <QMessageBox>
 
 #include "app/druck_dlgbox.h"
+#include "app/file_preview.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
+#include "app/record_rate_dialog.h"
 
 namespace tapestra::app {
 
@@ -29,10 +31,7 @@ QString displayText(const QString& text) {
 }
 
 std::optional<QString> QtDialogProvider::openFile(const FileDialogOptions& options) {
-  QFileDialog dialog(parent_, options.title, options.folder, options.filter);
-  dialog.setObjectName("OpenDialog1");
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  FilePreviewDialog dialog(options, parent_);
   return runFileDialog(dialog);
 }
 
@@ -57,6 +56,13 @@ std::optional<FontChoice> QtDialogProvider::chooseFont(const FontChoice& current
   FontDialog dialog(current, parent_);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.choice();
+}
+
+std::optional<session::RecordOptions> QtDialogProvider::chooseRecordRate(
+    const session::RecordOptions& current, std::int64_t bytes) {
+  RecordRateDialog dialog(current, bytes, parent_);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.options();
 }
 
 void QtDialogProvider::message(const QString& text) {

@@ -16,6 +16,8 @@ class QtDialogProvider : public DialogProvider {
   std::optional<QString> openPicture(const FileDialogOptions& options) override;
   std::optional<QString> saveFile(const FileDialogOptions& options) override;
   std::optional<FontChoice> chooseFont(const FontChoice& current) override;
+  std::optional<session::RecordOptions> chooseRecordRate(const session::RecordOptions& current,
+                                                         std::int64_t bytes) override;
   void message(const QString& text) override;
   Answer confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft) override;
   void print(const Bitmap& picture) override;

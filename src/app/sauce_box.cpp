@@ -18,15 +18,15 @@ const char* aspectText(render::SauceAspect aspect) {
   return "unknown";
 }
 
-std::string dateText(const std::string& date) {
+}  // namespace
+
+std::string sauceDateText(const std::string& date) {
   // CCYYMMDD as stored; shown as a date when it has that form.
   if (date.size() != 8) return date;
   for (char c : date)
     if (c < '0' || c > '9') return date;
   return date.substr(0, 4) + "-" + date.substr(4, 2) + "-" + date.substr(6, 2);
 }
-
-}  // namespace
 
 std::string sauceBoxText(const render::SauceInfo& info) {
   if (!info.record) return kNoSauceRecord;
@@ -40,7 +40,7 @@ std::string sauceBoxText(const render::SauceInfo& info) {
   line("Title: " + r.title);
   line("Author: " + r.author);
   line("Group: " + r.group);
-  line("Date: " + dateText(r.date));
+  line("Date: " + sauceDateText(r.date));
   line("Size: " + std::to_string(r.fileSize) + " bytes (file: " + std::to_string(info.fileBytes) +
        ", art: " + std::to_string(info.artBytes) + ")");
   line("Font: " + (r.tinfos.empty() ? std::string("(none)") : r.tinfos));

@@ -13,4 +13,7 @@ inline constexpr const char* kNoSauceRecord = "No SAUCE record.";
 
 std::string sauceBoxText(const render::SauceInfo& info);
 
+// A record's date, CCYYMMDD, as YYYY-MM-DD; anything else as stored.
+std::string sauceDateText(const std::string& date);
+
 }  // namespace tapestra::app

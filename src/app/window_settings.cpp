@@ -6,6 +6,9 @@ namespace {
 const QString kZoom = QStringLiteral("display/zoom");
 const QString kRecent = QStringLiteral("files/recent");
 const QString kPlayAllBytes = QStringLiteral("playback/drawBytesAfterEndOfFileMarker");
+const QString kRecordBaud = QStringLiteral("record/baud");
+const QString kRecordFps = QStringLiteral("record/fps");
+const QString kRecordHold = QStringLiteral("record/holdHundredths");
 }  // namespace
 
 WindowSettings::WindowSettings(std::shared_ptr<QSettings> settings)
@@ -35,6 +38,25 @@ bool WindowSettings::playAllBytes() const {
 
 void WindowSettings::setPlayAllBytes(bool all) {
   settings_->setValue(kPlayAllBytes, all);
+}
+
+session::RecordOptions WindowSettings::recordOptions() const {
+  session::RecordOptions options;
+  auto read = [this](const QString& key, int fallback) {
+    bool ok = false;
+    const int value = settings_->value(key, fallback).toInt(&ok);
+    return ok ? value : fallback;
+  };
+  options.baud = read(kRecordBaud, options.baud);
+  options.fps = read(kRecordFps, options.fps);
+  options.holdHundredths = read(kRecordHold, options.holdHundredths);
+  return session::offeredRecordOptions(options);
+}
+
+void WindowSettings::setRecordOptions(const session::RecordOptions& options) {
+  settings_->setValue(kRecordBaud, options.baud);
+  settings_->setValue(kRecordFps, options.fps);
+  settings_->setValue(kRecordHold, options.holdHundredths);
 }
 
 }  // namespace tapestra::app

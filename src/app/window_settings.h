@@ -1,11 +1,14 @@
 #pragma once
-// What the window keeps between runs: the zoom, the recent files and the setting "Draw the
-// bytes after the end-of-file marker". Stored with QSettings; the program names its
-// organization and application in main(), tests hand in a settings object of their own.
+// What the window keeps between runs: the zoom, the recent files, the setting "Draw the
+// bytes after the end-of-file marker" and the rate of the last recording. Stored with QSettings;
+// the program names its organization and application in main(), tests hand in a settings object of
+// their own.
 
 #include <QSettings>
 #include <QStringList>
 #include <memory>
+
+#include "session/record_options.h"
 
 namespace tapestra::app {
 
@@ -20,6 +23,9 @@ class WindowSettings {
   void setRecentFiles(const QStringList& files);
   bool playAllBytes() const;
   void setPlayAllBytes(bool all);
+  // The Record command's rate, frames per second and hold; the defaults when never chosen.
+  session::RecordOptions recordOptions() const;
+  void setRecordOptions(const session::RecordOptions& options);
 
  private:
   std::shared_ptr<QSettings> settings_;

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "session/headless_host.h"
+#include "session/record_options.h"
 #include "session/recorder.h"
 #include "session/session.h"
 
@@ -29,23 +29,6 @@ struct RecordArgs {
   int loop = 0;
   SessionArgs session;
 };
-
-// Seconds as decimal digits with at most two after the point, 0..600: hundredths, or nothing.
-std::optional<int> parseHold(const std::string& text) {
-  const auto point = text.find('.');
-  const std::string whole = text.substr(0, point);
-  const std::string frac = point == std::string::npos ? "" : text.substr(point + 1);
-  const auto digits = [](const std::string& t) {
-    return t.find_first_not_of("0123456789") == std::string::npos;
-  };
-  if (whole.empty() || whole.size() > 3 || !digits(whole) || frac.size() > 2 || !digits(frac) ||
-      (point != std::string::npos && frac.empty()))
-    return std::nullopt;
-  const int hundredths =
-      std::stoi(whole) * 100 + (frac.empty() ? 0 : std::stoi(frac) * (frac.size() == 1 ? 10 : 1));
-  if (hundredths > 60000) return std::nullopt;
-  return hundredths;
-}
 
 // Where the recording has got to, on one line rewritten in place.
 class ProgressLine {
@@ -99,7 +82,7 @@ int runRecord(const RecordArgs& a) {
   session::RecordOptions options;
   options.baud = a.baud;
   options.fps = a.fps;
-  options.holdHundredths = *parseHold(a.hold);
+  options.holdHundredths = *session::parseHoldSeconds(a.hold);
   options.loop = a.loop;
 
   ProgressLine line;
@@ -143,8 +126,9 @@ void addRecordCommand(CLI::App& app, int& status) {
   record
       ->add_option("--hold", a->hold, "seconds the last frame stays, 0..600, at most two decimals")
       ->check([](const std::string& t) -> std::string {
-        return parseHold(t) ? ""
-                            : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
+        return session::parseHoldSeconds(t)
+                   ? ""
+                   : "wants seconds 0..600 with at most two decimals, not \"" + t + "\"";
       })
       ->type_name("S")
       ->capture_default_str();

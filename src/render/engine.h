@@ -136,6 +136,8 @@ class Engine {
   // inside Convert and from another thread; a request made outside a playback is dropped when
   // the next one starts.
   void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+  // Whether a stop was asked for since the playback started (a pacing wait then ends early).
+  bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "gif/gif_exception.h"
 #include "platform/atomic_file.h"
@@ -348,10 +349,40 @@ void Recorder::writeFrame(const Bitmap& picture, const Bitmap* before, int delay
 
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
                           std::function<void(const RecordProgress&)> onFrame) {
+  return recordFile(session, path, options, std::move(onFrame), nullptr);
+}
+
+namespace {
+
+// Tells the pacing first, so the recorder captures what is shown when the byte is taken.
+class PacedObserver : public render::ByteObserver {
+ public:
+  PacedObserver(render::ByteObserver& pacing, Recorder& recorder)
+      : pacing_(pacing), recorder_(recorder) {}
+  void beforeByte(std::int64_t index) override {
+    pacing_.beforeByte(index);
+    recorder_.beforeByte(index);
+  }
+
+ private:
+  render::ByteObserver& pacing_;
+  Recorder& recorder_;
+};
+
+}  // namespace
+
+RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
+                          std::function<void(const RecordProgress&)> onFrame,
+                          render::ByteObserver* pacing) {
   AtomicFile file(path);
   Recorder recorder(session.engine(), file.stream(), options);
   recorder.onFrame = std::move(onFrame);
   recorder.start();
+  std::optional<PacedObserver> paced;
+  if (pacing) {
+    paced.emplace(*pacing, recorder);
+    session.engine().setByteObserver(&*paced);
+  }
   session.play();
   recorder.finish();
   file.commit();

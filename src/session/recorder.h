@@ -28,18 +28,12 @@
 #include "platform/stream.h"
 #include "render/byte_reader.h"
 #include "render/engine.h"
+#include "session/record_options.h"
 
 namespace tapestra::session {
 
 class Session;
 class ColorIndex;
-
-struct RecordOptions {
-  int baud = 14400;          // 300..115200; baud / 10 bytes per second
-  int fps = 25;              // 1..50
-  int holdHundredths = 300;  // how long the last frame stays
-  int loop = 0;              // NETSCAPE2.0 loop count, 0 = forever
-};
 
 // What a recording did, for the caller's report and the progress line.
 struct RecordProgress {
@@ -114,5 +108,10 @@ class Recorder : public render::ByteObserver {
 // animation of what it played.
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
                           std::function<void(const RecordProgress&)> onFrame = {});
+// The same with `pacing` told of every byte just before the recorder is: the window waits there
+// until the byte's time has come, so that it shows each frame when the animation will.
+RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
+                          std::function<void(const RecordProgress&)> onFrame,
+                          render::ByteObserver* pacing);
 
 }  // namespace tapestra::session

@@ -40,6 +40,12 @@ std::optional<FontChoice> ScriptedDialogs::chooseFont(const FontChoice& current)
   return next(fontAnswers);
 }
 
+std::optional<session::RecordOptions> ScriptedDialogs::chooseRecordRate(
+    const session::RecordOptions& current, std::int64_t bytes) {
+  recordRateCalls.push_back({current, bytes});
+  return next(recordRateAnswers);
+}
+
 void ScriptedDialogs::message(const QString& text) {
   messages << text;
   if (onBox) onBox(text);
@@ -64,6 +70,7 @@ void ScriptedDialogs::clearRecords() {
   openPictureCalls.clear();
   saveFileCalls.clear();
   fontCalls.clear();
+  recordRateCalls.clear();
   messages.clear();
   confirms.clear();
   printed.clear();

@@ -25,6 +25,7 @@ class ScriptedDialogs : public DialogProvider {
   std::deque<std::optional<QString>> openPictureAnswers;
   std::deque<std::optional<QString>> saveFileAnswers;
   std::deque<std::optional<FontChoice>> fontAnswers;
+  std::deque<std::optional<session::RecordOptions>> recordRateAnswers;
   std::deque<Answer> confirmAnswers;  // Yes when none is left
   // Runs while a box is open (state checks, events sent during a playback).
   std::function<void(const QString& text)> onBox;
@@ -35,6 +36,11 @@ class ScriptedDialogs : public DialogProvider {
   std::vector<FileDialogOptions> openPictureCalls;
   std::vector<FileDialogOptions> saveFileCalls;
   std::vector<FontChoice> fontCalls;
+  struct RecordRateCall {
+    session::RecordOptions current;
+    std::int64_t bytes = 0;
+  };
+  std::vector<RecordRateCall> recordRateCalls;
   QStringList messages;
   std::vector<ConfirmCall> confirms;
   std::vector<Bitmap> printed;
@@ -44,6 +50,8 @@ class ScriptedDialogs : public DialogProvider {
   std::optional<QString> openPicture(const FileDialogOptions& options) override;
   std::optional<QString> saveFile(const FileDialogOptions& options) override;
   std::optional<FontChoice> chooseFont(const FontChoice& current) override;
+  std::optional<session::RecordOptions> chooseRecordRate(const session::RecordOptions& current,
+                                                         std::int64_t bytes) override;
   void message(const QString& text) override;
   Answer confirm(const QString& text, bool withNo, std::optional<QPoint> topLeft) override;
   void print(const Bitmap& picture) override;

@@ -1,15 +1,18 @@
 // The window's own pieces on the offscreen platform: the Qt glyph painter, the GIF preview pane
-// of the picture open dialog, and the font dialog.
+// of the picture open dialog, the File dialog's preview, and the font dialog.
 
 #include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListView>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <set>
 
 #include "app/bitmap_image.h"
+#include "app/file_preview.h"
 #include "app/fixtures.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
@@ -251,6 +254,39 @@ class WidgetsTest : public QObject {
                 list->model()->rowCount(list->rootIndex()) > 0);
     list->setCurrentIndex(index);
     QTRY_COMPARE(dialog.pane()->caption(), QString("Bild: (30x20)"));
+  }
+
+  void fileDialogPreviewFollowsTheCursor() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("art.ans");
+    QVERIFY(QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/comments1.ans", path));
+    FileDialogOptions options{{}, "ANSI (*.ans *.ANS);;All (*)", dir.path(), {}};
+    FilePreviewDialog dialog(options);
+    QCOMPARE(dialog.objectName(), QString("OpenDialog1"));
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
+    dialog.show();
+    auto* list = dialog.findChild<QListView*>("listView");
+    QVERIFY(list);
+    QModelIndex index;
+    QTRY_VERIFY((index = dialog.findChild<QFileSystemModel*>()->index(path)).isValid() &&
+                list->model()->rowCount(list->rootIndex()) > 0);
+    list->setCurrentIndex(index);
+    QTRY_COMPARE(
+        dialog.preview(),
+        QString("art.ans\n255 bytes\nTest art by tapestra\nGroup: tests\nDate: 2024-01-31"));
+    // A name typed or given selects its file without moving the cursor; the pane follows too.
+    QVERIFY(QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/marker_only.ans",
+                        dir.filePath("plain.ans")));
+    QTRY_VERIFY(dialog.findChild<QFileSystemModel*>()->index(dir.filePath("plain.ans")).isValid());
+    dialog.selectFile("plain.ans");
+    QTRY_COMPARE(dialog.preview(), QString("plain.ans\n76 bytes\nNo SAUCE record."));
+    // The pane stands beside the list, inside the dialog.
+    auto* pane = dialog.findChild<QLabel*>("filePreview");
+    QVERIFY(pane && pane->isVisible());
+    auto* files = dialog.findChild<QSplitter*>("splitter");
+    QVERIFY(files);
+    QVERIFY(pane->geometry().left() > files->geometry().right());
   }
 
   void fontDialogOffersBitmapAndSystemFonts() {

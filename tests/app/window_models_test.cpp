@@ -1,10 +1,14 @@
-// The window's small models without a window: the zoom, the recent-files list and the text of
-// key I's box.
+// The window's small models without a window: the zoom, the recent-files list, the text of
+// key I's box and the File dialog's preview text.
+
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/file_preview_text.h"
 #include "app/fixtures.h"
+#include "app/local_path.h"
 #include "app/recent_files.h"
 #include "app/sauce_box.h"
 #include "app/zoom_model.h"
@@ -114,6 +118,47 @@ class WindowModelsTest : public QObject {
     QVERIFY(lines.contains("Comments: none"));
     QVERIFY(lines.contains("Flags: iCE colors off, letter spacing not given, aspect none"));
     QCOMPARE(lines.back(), QString("Warning: FileSize is past the end of the file"));
+  }
+
+  void filePreview_data() {
+    QTest::addColumn<QString>("fixture");  // in tests/data/sauce
+    QTest::addColumn<QString>("text");
+    QTest::newRow("record with every field")
+        << "comments1.ans"
+        << "comments1.ans\n255 bytes\nTest art by tapestra\nGroup: tests\nDate: 2024-01-31";
+    QTest::newRow("CP437 title")
+        << "cp437_title.ans"
+        << QString::fromUtf8(
+               "cp437_title.ans\n186 bytes\nCaf\u00e9 \u2591\u2592\u2593\u2588 \u00a25 by "
+               "J\u00f6rg\nGroup: tests\nDate: 2024-01-31");
+    QTest::newRow("empty fields") << "exactly_128.ans"
+                                  << "exactly_128.ans\n128 bytes\n(no title or author)";
+    QTest::newRow("date that is none") << "bad_flags_and_date.ans"
+                                       << "bad_flags_and_date.ans\n186 bytes\nTest art by "
+                                          "tapestra\nGroup: tests\nDate: 199905 8";
+    QTest::newRow("no record") << "marker_only.ans"
+                               << "marker_only.ans\n76 bytes\nNo SAUCE record.";
+  }
+
+  void filePreview() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, text);
+    const QString path = QString(TAPESTRA_TEST_DATA) + "/sauce/" + fixture;
+    QCOMPARE(QString::fromStdString(filePreviewText(localPath(path))), text);
+  }
+
+  void filePreviewOfWhatIsNoFile() {
+    QTemporaryDir dir;
+    QCOMPARE(filePreviewText(""), std::string());
+    QCOMPARE(filePreviewText(localPath(dir.filePath("gone.ans"))), std::string());
+    QCOMPARE(filePreviewText(localPath(dir.path())), std::string());
+    // A pipe under the cursor would block a reader forever; it is never opened.
+    const QString pipe = dir.filePath("pipe.ans");
+    QCOMPARE(::mkfifo(localPath(pipe).c_str(), 0600), 0);
+    QCOMPARE(filePreviewText(localPath(pipe)), std::string());
+    QVERIFY(testing::writeFile(dir.filePath("one.ans"), "x"));
+    QCOMPARE(filePreviewText(localPath(dir.filePath("one.ans"))),
+             std::string("one.ans\n1 byte\nNo SAUCE record."));
   }
 };
 

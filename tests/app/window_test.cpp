@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -169,6 +171,28 @@ class WindowTest : public QObject {
     QCOMPARE(f.UpDown1->position(), 3);
     QCOMPARE(f.UpDown2->position(), 6);
     QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+  }
+
+  // Every caption of the control panel is drawn whole: none runs past its control's room or
+  // the panel's edge (the fonts here are wider than the ones the panel was laid out for).
+  void panelCaptionsFit() {
+    Window w;
+    TForm1& f = *w.form;
+    for (auto* box : f.Panel1->findChildren<QCheckBox*>()) {
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = box->text();
+      const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+      const int needed = QFontMetrics(box->font()).horizontalAdvance(box->text());
+      QVERIFY2(needed <= room.width(), qPrintable(box->text()));
+      QVERIFY2(box->mapTo(f.Panel1, room.topRight()).x() < f.Panel1->width(),
+               qPrintable(box->text()));
+    }
+    QCOMPARE(f.CheckBox2->font().pixelSize(), 12);
+    for (auto* label : f.Panel1->findChildren<QLabel*>()) {
+      const int right = label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text());
+      QVERIFY2(right <= f.Panel1->width(), qPrintable(label->text()));
+    }
   }
 
   void keyMessages_data() {

@@ -1,0 +1,101 @@
+// The Record command of the main window: the name and the rate from their dialogs, then the
+// recording in real time through the session (paced_recording.h), with the window showing the
+// display as the animation will and Esc ending it early.
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <exception>
+#include <optional>
+
+#include "app/form1.h"
+#include "app/input_filter.h"
+#include "app/local_path.h"
+#include "platform/stream.h"
+#include "render/sauce_record.h"
+
+namespace tapestra::app {
+
+std::int64_t TForm1::bytesToPlay() const {
+  try {
+    FileStream file(session_->fileName(), FileStream::Mode::Read);
+    const render::SauceInfo info = render::readSauce(file);
+    return playAllBytes() ? info.fileBytes : info.artBytes;
+  } catch (const std::exception&) {
+    return 0;  // the playback reports what is wrong with the file
+  }
+}
+
+void TForm1::recordCommand() {
+  if (!BitBtn5->isEnabled()) {
+    message(kNoFileSelected);
+    return;
+  }
+  // A file that has gone is reported before any dialog, as Play reports it.
+  if (!QFileInfo::exists(fromLocal(session_->fileName()))) {
+    session_->checkFileToPlay();
+    BitBtn5->setEnabled(false);
+    return;
+  }
+  const auto chosen = chooseGifFile(session_->proposedSaveName());
+  if (!chosen) return;
+  const auto target = session_->saveTarget(localPath(*chosen));
+  if (!target) return;
+  const auto options = dialogs_->chooseRecordRate(settings_.recordOptions(), bytesToPlay());
+  if (!options) return;
+  settings_.setRecordOptions(*options);
+  if (!session_->checkFileToPlay()) {
+    BitBtn5->setEnabled(false);
+    return;
+  }
+  recordInWindow(*target, *options);
+}
+
+void TForm1::recordInWindow(const std::string& target, const session::RecordOptions& options) {
+  // The animation starts from the display after File (black), whatever was played before.
+  session_->chooseFile(session_->fileName());
+  if (!recordingClock_) recordingClock_ = std::make_shared<session::SteadyPacingClock>();
+  move(0, 0);
+  // The byte times pace the playback, not the slow-down field.
+  struct Recording {
+    TForm1& form;
+    explicit Recording(TForm1& f) : form(f) {
+      form.playing_ = form.recording_ = true;
+      form.inputFilter_->setBlocking(true);
+      form.session_->setSlowDownText("-1");
+    }
+    ~Recording() {
+      form.session_->setSlowDownText(form.SpinEdit1->text().toStdString());
+      form.inputFilter_->setBlocking(false);
+      form.playing_ = form.recording_ = false;
+    }
+  };
+  std::optional<QString> failure;
+  {
+    Recording recording(*this);
+    sinceRepaint_.restart();
+    try {
+      session::recordInRealTime(*session_, target, options, *recordingClock_,
+                                [this] { repaintIfDue(); });
+    } catch (const std::exception& e) {
+      failure = QString::fromLocal8Bit(e.what());
+    }
+    pageDirty_ = viewDirty_ = probeDirty_ = true;
+    repaintIfDue(true);
+    // Keys and clicks given during the recording are dropped, not handled afterwards.
+    QApplication::processEvents();
+  }
+  syncDisplay();
+  if (failure) {
+    beep();
+    message(QString(session::kFileError) + QChar(13) + fromLocal(target) +
+            " not written: " + *failure);
+  }
+  if (closeAfterPlayback_) {
+    closeAfterPlayback_ = false;
+    close();
+  }
+}
+
+}  // namespace tapestra::app
