@@ -101,17 +101,23 @@ void TGIFSubImage::Assign(const Bitmap& source, bool keepCopy) {
   ConvertProgress(TProgressStage::Ending, 100);
 }
 
-void TGIFSubImage::Assign(const IndexedPicture& source) {
+void TGIFSubImage::Assign(IndexedPicture& source) {
   Clear();
   if (source.width <= 0 || source.height <= 0) return;
   ImageDescriptor.Width = std::uint16_t(source.width);
   ImageDescriptor.Height = std::uint16_t(source.height);
-  NewImage();
   ConvertProgress(TProgressStage::Starting, 0);
   // The colours go in as the conversion added them, so the table is the same.
   for (const Color c : source.colors) localColorTable_.Add(c);
-  std::memcpy(data_.get(), source.indexes.data(), dataSize_);
+  data_ = std::move(source.indexes);
+  dataSize_ = std::size_t(source.width) * std::size_t(source.height);
   ConvertProgress(TProgressStage::Ending, 100);
+}
+
+void TGIFSubImage::ReturnData(IndexedPicture& source) {
+  if (!data_) return;
+  source.indexes = std::move(data_);
+  dataSize_ = 0;
 }
 
 DeviceIndexer::DeviceIndexer(TGIFColorMap& table) : table_(table) {

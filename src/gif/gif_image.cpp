@@ -288,7 +288,11 @@ void TGIFImage::Assign(const Bitmap& source) {
   Add(source);
 }
 
-void TGIFImage::AssignToEncode(const IndexedPicture& source) {
+void TGIFImage::ReturnData(IndexedPicture& source) {
+  if (images_.Count() > 0) images_.SubImages(0)->ReturnData(source);
+}
+
+void TGIFImage::AssignToEncode(IndexedPicture& source) {
   Clear();
   auto image = std::make_unique<TGIFSubImage>(this);
   image->Assign(source);

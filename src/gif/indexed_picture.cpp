@@ -27,10 +27,15 @@ void indexPicture(IndexedPicture& out, int width, int height,
   if (width > kMaxGifSide || height > kMaxGifSide)
     throw GIFException("Picture of " + std::to_string(width) + " x " + std::to_string(height) +
                        " pixels is too large for a GIF file (at most 65535 x 65535)");
-  out.indexes.resize(std::size_t(width) * std::size_t(height));
+  const std::size_t size = std::size_t(width) * std::size_t(height);
+  if (out.capacity < size || !out.indexes) {
+    out.indexes.reset();
+    out.indexes.reset(new std::uint8_t[size]);
+    out.capacity = size;
+  }
   CollectedColors table;
   DeviceIndexer indexer(table);
-  std::uint8_t* dst = out.indexes.data();
+  std::uint8_t* dst = out.indexes.get();
   for (int y = 0; y < height; ++y, dst += width) indexer.convert(row(y), std::size_t(width), dst);
   out.colors.reserve(std::size_t(table.EntryCount()));
   for (int i = 0; i < table.EntryCount(); ++i) out.colors.push_back(table.Colors(i));

@@ -4,8 +4,10 @@
 // the conversion can run on one thread, from pixels that never need to exist as a whole, and
 // the encoding on another. The buffers are kept between pictures.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/color.h"
@@ -15,8 +17,12 @@ namespace tapestra::gif {
 struct IndexedPicture {
   int width = 0;
   int height = 0;
-  std::vector<Color> colors;          // the colour table, in order of first occurrence
-  std::vector<std::uint8_t> indexes;  // width x height, rows back to back
+  std::vector<Color> colors;  // the colour table, in order of first occurrence
+  // width x height indexes, rows back to back, in a buffer of `capacity` bytes that is never
+  // filled beforehand (every byte is written by the conversion). The GIF image borrows it
+  // while the picture is encoded.
+  std::unique_ptr<std::uint8_t[]> indexes;
+  std::size_t capacity = 0;
 };
 
 // Converts the picture whose row y is row(y) (width Device colours) into `out`. Raises

@@ -17,9 +17,14 @@ PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
   gif.SaveToStream(file_->stream());
 }
 
-PendingGifFile::PendingGifFile(const IndexedPicture& picture, const std::string& path) {
+PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path) {
   TGIFImage gif;
   gif.AssignToEncode(picture);
+  struct GiveBack {
+    TGIFImage& gif;
+    IndexedPicture& picture;
+    ~GiveBack() { gif.ReturnData(picture); }
+  } giveBack{gif, picture};
   file_ = std::make_unique<AtomicFile>(path);
   gif.SaveToStream(file_->stream());
 }

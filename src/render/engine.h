@@ -12,8 +12,9 @@
 //               step and the end; refreshView after each flush and scroll step;
 //               slowDown(v) after every byte; stopAtNewPage, showContinueBox, hideScrollBars
 //               (first overflow), playSave, writeCanvasPageFile and beep (failed page file)
-//               at each overflow, lastPageFileNext before the one at the end; showMessage for the h/l/p sequences; on failure
-//               beep + showMessage(" Could not complete request."); the wind-up calls
+//               at each overflow, lastPageFileNext before the one at the end; showMessage
+//               for the h/l/p sequences; on failure beep + showMessage(" Could not complete
+//               request."); the wind-up calls
 //               setSaveAndPrintEnabled(true). settlePageFiles before every box, before
 //               the failure's beep and before the statistics.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call

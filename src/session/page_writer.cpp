@@ -17,7 +17,7 @@ PageWriter::Commit PageWriter::gifPageFile(const Bitmap& page, const std::string
   return [file] { file->commit(); };
 }
 
-PageWriter::Commit PageWriter::indexedGifPageFile(const gif::IndexedPicture& page,
+PageWriter::Commit PageWriter::indexedGifPageFile(gif::IndexedPicture& page,
                                                   const std::string& path) {
   auto file = std::make_shared<gif::PendingGifFile>(page, path);
   return [file] { file->commit(); };

@@ -42,7 +42,7 @@ class PageWriter {
   // and renamed into place in page order (gif::savePictureAsGif in its two halves).
   static Commit gifPageFile(const Bitmap& page, const std::string& path);
   // The same for a page converted beforehand.
-  static Commit indexedGifPageFile(const gif::IndexedPicture& page, const std::string& path);
+  static Commit indexedGifPageFile(gif::IndexedPicture& page, const std::string& path);
   // The number of jobs when none is asked for: one per core this process may use, at most 4.
   static int defaultJobs();
 
