@@ -109,6 +109,11 @@ void PageWriter::writeIndexed(const Convert& convert, const std::string& path, b
     return;
   }
   reportFailures();
+  if (last) {
+    // The pages still waiting go first on this thread, their buffers then serve this one.
+    std::unique_lock lock(mutex_);
+    helpWithTasks(lock);
+  }
   waitForRoom();
   Task task;
   task.path = path;
