@@ -156,6 +156,8 @@ TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<QSetting
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogProvider>(this);
   session_ =
       std::make_unique<session::Session>(static_cast<session::Host&>(*this), defaultGlyphPainter());
+  // Play+Save as tapestra-cli play does it: pages converted on the playback's thread.
+  setIndexedPageFiles(true);
   // The GIF unit's clipboard format; Qt's clipboard needs no registration beyond its name.
   clipboardFormats_ = {kGifClipboardFormat, kGifClipboardMime};
   // Previews dither to the colour cube only on a screen of at most 256 colours.

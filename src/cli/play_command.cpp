@@ -58,6 +58,7 @@ int runPlay(const PlayOptions& o) {
 
   PlayHost host({.playSave = bool(o.playSaveBase), .stopAtNewPage = o.stopAtNewPage});
   host.setPageJobs(o.session.jobs);
+  host.setIndexedPageFiles(true);
   session::Session session(host, painter);
   session.engine().setPlayAllBytes(o.session.allBytes);
   // The field's text never changes during the run.

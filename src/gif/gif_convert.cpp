@@ -67,7 +67,7 @@ void TGIFSubImage::ConvertProgress(TProgressStage stage, int percent) {
   if (TGIFImage* image = Image()) image->Progress(this, stage, percent, false, kConverting);
 }
 
-void TGIFSubImage::Assign(const Bitmap& source) {
+void TGIFSubImage::Assign(const Bitmap& source, bool keepCopy) {
   Clear();
   if (source.empty()) return;
   // Width and height are 16 bits on file; refuse before any work.
@@ -75,24 +75,49 @@ void TGIFSubImage::Assign(const Bitmap& source) {
     throw GIFException("Picture of " + std::to_string(source.width()) + " x " +
                        std::to_string(source.height()) +
                        " pixels is too large for a GIF file (at most 65535 x 65535)");
-  bitmap_ = std::make_unique<Bitmap>(source);
-  if (bitmap_->format() != PixelFormat::Device && !isPalettised(bitmap_->format()))
-    bitmap_->setFormat(PixelFormat::Bits8);
-  ImageDescriptor.Width = std::uint16_t(bitmap_->width());
-  ImageDescriptor.Height = std::uint16_t(bitmap_->height());
+  const bool direct = source.format() != PixelFormat::Device && !isPalettised(source.format());
+  // The pixels converted: the copy, or the source itself when no copy is wanted or needed.
+  const Bitmap* pixels = &source;
+  if (keepCopy || direct) {
+    bitmap_ = std::make_unique<Bitmap>(source);
+    if (direct) bitmap_->setFormat(PixelFormat::Bits8);
+    pixels = bitmap_.get();
+  }
+  ImageDescriptor.Width = std::uint16_t(pixels->width());
+  ImageDescriptor.Height = std::uint16_t(pixels->height());
+  const bool device = pixels->format() == PixelFormat::Device;
   NewImage();
   ConvertProgress(TProgressStage::Starting, 0);
   try {
-    if (bitmap_->format() == PixelFormat::Device) {
-      AssignDevice(*bitmap_);
+    if (device) {
+      AssignDevice(*pixels);
     } else {
-      AssignPalettised(*bitmap_);
+      AssignPalettised(*pixels);
     }
   } catch (...) {
     ConvertProgress(TProgressStage::Ending, 0);
     throw;
   }
   ConvertProgress(TProgressStage::Ending, 100);
+}
+
+void TGIFSubImage::Assign(IndexedPicture& source) {
+  Clear();
+  if (source.width <= 0 || source.height <= 0) return;
+  ImageDescriptor.Width = std::uint16_t(source.width);
+  ImageDescriptor.Height = std::uint16_t(source.height);
+  ConvertProgress(TProgressStage::Starting, 0);
+  // The colours go in as the conversion added them, so the table is the same.
+  for (const Color c : source.colors) localColorTable_.Add(c);
+  data_ = std::move(source.indexes);
+  dataSize_ = std::size_t(source.width) * std::size_t(source.height);
+  ConvertProgress(TProgressStage::Ending, 100);
+}
+
+void TGIFSubImage::ReturnData(IndexedPicture& source) {
+  if (!data_) return;
+  source.indexes = std::move(data_);
+  dataSize_ = 0;
 }
 
 DeviceIndexer::DeviceIndexer(TGIFColorMap& table) : table_(table) {

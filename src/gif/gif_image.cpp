@@ -288,6 +288,24 @@ void TGIFImage::Assign(const Bitmap& source) {
   Add(source);
 }
 
+void TGIFImage::ReturnData(IndexedPicture& source) {
+  if (images_.Count() > 0) images_.SubImages(0)->ReturnData(source);
+}
+
+void TGIFImage::AssignToEncode(IndexedPicture& source) {
+  Clear();
+  auto image = std::make_unique<TGIFSubImage>(this);
+  image->Assign(source);
+  AddChecked(std::move(image));
+}
+
+void TGIFImage::AssignToEncode(const Bitmap& source) {
+  Clear();
+  auto image = std::make_unique<TGIFSubImage>(this);
+  image->Assign(source, false);
+  AddChecked(std::move(image));
+}
+
 void TGIFImage::Assign(const TGIFImage& source) {
   if (&source == this) return;
   Clear();

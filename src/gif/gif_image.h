@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gif/gif_exception.h"
+#include "gif/indexed_picture.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -285,8 +286,13 @@ class TGIFSubImage : public TGIFItem {
 
   // Copy from a platform bitmap: exact colours for Device bitmaps, the bitmap's own palette for
   // 1/4/8 bits, the halftone palette for the direct formats. Raises GIFException for a side
-  // above 65535 and for a 257th colour.
-  void Assign(const Bitmap& source);
+  // above 65535 and for a 257th colour. Without `keepCopy` the image keeps no copy of the
+  // source (CachedBitmap stays empty) where the conversion can read the source itself.
+  void Assign(const Bitmap& source, bool keepCopy = true);
+  // The same from a Device picture converted beforehand (indexPicture): the same image. Its
+  // data is the source's buffer, taken over; ReturnData gives it back.
+  void Assign(IndexedPicture& source);
+  void ReturnData(IndexedPicture& source);
   // Copy of another image: descriptor, local table, data and extensions.
   void Assign(const TGIFSubImage& source);
   // Hands the image and its extensions to another TGIFImage (Add of a foreign image).
@@ -561,6 +567,12 @@ class TGIFImage : public TGraphic {
 
   // Clear, then Add(source).
   void Assign(const Bitmap& source);
+  // The same for a writer that only encodes the picture: the image keeps no copy of it.
+  void AssignToEncode(const Bitmap& source);
+  // The same from a Device picture converted beforehand (indexPicture), whose buffer the image
+  // borrows until ReturnData.
+  void AssignToEncode(IndexedPicture& source);
+  void ReturnData(IndexedPicture& source);
   // Another GIF image: a copy of its header, images and settings.
   void Assign(const TGIFImage& source);
   // Any other graphic: drawn into a temporary Device bitmap of its size, then Clear and Add.

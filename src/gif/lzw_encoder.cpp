@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "gif/gif_exception.h"
 #include "gif/lzw_encoder.h"
@@ -71,9 +72,15 @@ class FastEncoder {
 
   // One table per thread, big enough for 8-bit pixels, allocated zero once and kept zero
   // between images: a fresh 2 MiB table per image costs more in page faults than the coding.
+  // calloc takes fresh zero pages from the system without writing them, so only the pages of
+  // the slots an image uses are ever touched (a page of few colours uses a few rows).
   static std::uint16_t* sharedTable() {
-    thread_local std::unique_ptr<std::uint16_t[]> table(
-        new std::uint16_t[std::size_t(4096) << 8]());
+    struct Free {
+      void operator()(std::uint16_t* p) const { std::free(p); }
+    };
+    thread_local std::unique_ptr<std::uint16_t[], Free> table(
+        static_cast<std::uint16_t*>(std::calloc(std::size_t(4096) << 8, sizeof(std::uint16_t))));
+    if (!table) throw std::bad_alloc();
     return table.get();
   }
 

@@ -11,8 +11,20 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path) {
 
 PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
   TGIFImage gif;
-  gif.Assign(picture);
+  gif.AssignToEncode(picture);
   // As TGIFImage::SaveToFile, with the rename left to commit().
+  file_ = std::make_unique<AtomicFile>(path);
+  gif.SaveToStream(file_->stream());
+}
+
+PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path) {
+  TGIFImage gif;
+  gif.AssignToEncode(picture);
+  struct GiveBack {
+    TGIFImage& gif;
+    IndexedPicture& picture;
+    ~GiveBack() { gif.ReturnData(picture); }
+  } giveBack{gif, picture};
   file_ = std::make_unique<AtomicFile>(path);
   gif.SaveToStream(file_->stream());
 }

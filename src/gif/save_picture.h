@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "gif/indexed_picture.h"
 #include "platform/bitmap.h"
 
 namespace tapestra {
@@ -24,6 +25,9 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path);
 class PendingGifFile {
  public:
   PendingGifFile(const Bitmap& picture, const std::string& path);
+  // The same for a Device picture converted beforehand (indexPicture); its buffer is lent to
+  // the encoding and given back.
+  PendingGifFile(IndexedPicture& picture, const std::string& path);
   ~PendingGifFile();
   PendingGifFile(PendingGifFile&&) noexcept;
   PendingGifFile& operator=(PendingGifFile&&) noexcept;

@@ -25,7 +25,7 @@ enum SlotState : int { kFree, kFilling, kArmed, kCleaning };
 struct Slot {
   std::atomic<int> state{kFree};
   std::atomic<pid_t> owner{0};  // a forked child must not remove its parent's files
-  char path[PATH_MAX];
+  char path[PATH_MAX] = {};
 };
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
@@ -33,7 +33,8 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_al
 
 // More writes at once than this still work; the extra ones are simply not cleaned on a signal.
 constexpr int kSlots = 128;
-Slot g_slots[kSlots];
+// Zero from the start (no initializer runs at load): only the slots in use are ever touched.
+constinit Slot g_slots[kSlots];
 
 int armSlot(const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {

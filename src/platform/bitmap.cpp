@@ -63,7 +63,7 @@ Bitmap::Bitmap(int width, int height, PixelFormat format) : format_(format) {
   height_ = height;
   const long long rowBits = static_cast<long long>(width) * storageBits(format);
   stride_ = static_cast<int>(((rowBits + 31) / 32) * 4);
-  bits_.assign(static_cast<std::size_t>(stride_) * height, 0);
+  bits_.resize(static_cast<std::size_t>(stride_) * height);
 }
 
 Color Bitmap::pixel(int x, int y) const {

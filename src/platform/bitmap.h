@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/color.h"
@@ -26,6 +29,32 @@ class BitmapError : public std::runtime_error {
 // No bitmap may hold more pixels than this; larger requests fail with BitmapError instead of
 // exhausting memory (a 1 GiB picture at 32 bits per pixel).
 constexpr long long kMaxBitmapPixels = 1LL << 28;
+
+// Storage that starts as zero bits without being written: calloc takes fresh pages from the
+// system already zero, so a large picture costs no fill and its pages are touched only where
+// it is drawn. Elements made without a value are left as the allocation gave them (zero).
+template <class T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <class U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+    throw std::bad_alloc();
+  }
+  void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const ZeroedAllocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 class Bitmap {
  public:
@@ -73,7 +102,8 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::Device;
   int stride_ = 0;
-  std::vector<std::uint8_t> bits_;
+  // Only ever sized once, when made (a later resize() would not zero what it adds).
+  std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>> bits_;
   std::vector<Color> palette_;
 };
 

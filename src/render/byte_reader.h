@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/stream.h"
 
@@ -23,7 +23,11 @@ class ByteReader {
  public:
   explicit ByteReader(Stream& stream, std::size_t bufferSize = 64 * 1024,
                       ByteObserver* observer = nullptr)
-      : stream_(stream), buffer_(bufferSize), observer_(observer) {}
+      // Not filled beforehand: only what the stream reads into it is ever touched.
+      : stream_(stream),
+        buffer_(new std::uint8_t[bufferSize]),
+        size_(bufferSize),
+        observer_(observer) {}
   // The next byte, or -1 at the end of the stream.
   int next() {
     if (pos_ == end_ && !refill()) return -1;
@@ -33,12 +37,13 @@ class ByteReader {
 
  private:
   bool refill() {
-    end_ = stream_.read(buffer_.data(), buffer_.size());
+    end_ = stream_.read(buffer_.get(), size_);
     pos_ = 0;
     return end_ > 0;
   }
   Stream& stream_;
-  std::vector<std::uint8_t> buffer_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t size_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   ByteObserver* observer_;

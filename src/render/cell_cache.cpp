@@ -13,9 +13,26 @@ void CellCache::paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& s
     probe.painter->paint(scratchProbe, byte, probe.foreground, probe.background, probe.style);
 }
 
+Color* CellCache::newCell(std::size_t pixels) {
+  if (freeColors_ < pixels) {
+    // Left uninitialised: every cell is painted in full before it is read.
+    if (blocksInUse_ == blocks_.size())
+      blocks_.push_back(std::unique_ptr<Color[]>(new Color[kBlockColors]));
+    free_ = blocks_[blocksInUse_++].get();
+    freeColors_ = kBlockColors;
+  }
+  Color* cell = free_;
+  free_ += pixels;
+  freeColors_ -= pixels;
+  return cell;
+}
+
 void CellCache::clear() {
   if (!tables_.empty() && beforeClear_) beforeClear_();
   tables_.clear();
+  blocksInUse_ = 0;
+  free_ = nullptr;
+  freeColors_ = 0;
   bytes_ = 0;
   lastKey_ = ~std::uint64_t(0);
   last_ = nullptr;
@@ -43,10 +60,11 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
     if (slot.first != key) {
       auto it = tables_.find(key);
       if (it == tables_.end()) {
+        // Counted as if all its 256 cells were drawn, so that the cells never outgrow the
+        // budget.
         const std::size_t tableBytes = std::size_t(pixels) * 256 * sizeof(Color);
         if (bytes_ + tableBytes > kBudgetBytes) clear();
         auto table = std::make_unique<Table>();
-        table->pixels.resize(std::size_t(pixels) * 256);
         bytes_ += tableBytes;
         it = tables_.emplace(key, std::move(table)).first;
       }
@@ -58,18 +76,16 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
   lastForeground_ = probe.foreground;
   lastBackground_ = probe.background;
   lastStyle_ = probe.style;
-  lastPixels_ = std::size_t(pixels);
-  Color* out = last_->pixels.data() + std::size_t(pixels) * byte;
-  if (!last_->ready[byte]) {
-    if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
-    paintProbe(probe, byte, scratchProbe_);
-    copyRect(scratchCell_, Rect{0, 0, cell.width, cell.height}, scratchProbe_,
-             Rect{0, 0, probe.size.width, probe.size.height});
-    for (int y = 0; y < cell.height; ++y)
-      std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
-                  std::size_t(cell.width) * sizeof(Color));
-    last_->ready[byte] = true;
-  }
+  if (const Color* ready = last_->cells[byte]) return ready;
+  if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
+  paintProbe(probe, byte, scratchProbe_);
+  copyRect(scratchCell_, Rect{0, 0, cell.width, cell.height}, scratchProbe_,
+           Rect{0, 0, probe.size.width, probe.size.height});
+  Color* out = newCell(std::size_t(pixels));
+  for (int y = 0; y < cell.height; ++y)
+    std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
+                std::size_t(cell.width) * sizeof(Color));
+  last_->cells[byte] = out;
   return out;
 }
 

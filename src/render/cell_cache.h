@@ -5,7 +5,6 @@
 // painter, the probe size or the cell size changes, and when it grows beyond its budget.
 
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +34,10 @@ class CellCache {
   // row, or nullptr when such cells are not cached. It stays valid until the cache clears.
   const Color* cell(const GlyphProbe& probe, std::uint8_t byte, Size cell) {
     // Runs of text in one attribute take this path: no key, no lookup.
-    if (last_ && last_->ready[byte] && probe.foreground == lastForeground_ &&
+    if (last_ && last_->cells[byte] && probe.foreground == lastForeground_ &&
         probe.background == lastBackground_ && probe.style == lastStyle_ && cell == cellSize_ &&
         probe.size == probeSize_ && probe.painter.get() == painter_.get())
-      return last_->pixels.data() + lastPixels_ * byte;
+      return last_->cells[byte];
     return lookUp(probe, byte, cell);
   }
 
@@ -46,10 +45,16 @@ class CellCache {
   static void paintProbe(const GlyphProbe& probe, std::uint8_t byte, Bitmap& scratchProbe);
 
  private:
+  // The cells of one set of attributes, nullptr until painted.
   struct Table {
-    std::vector<Color> pixels;
-    std::bitset<256> ready;
+    std::array<const Color*, 256> cells{};
   };
+  // Cell images are laid out one after the other in large blocks, in the order they are first
+  // drawn: a playback touches only the memory of the cells it uses, and nothing is zeroed
+  // before it is painted over. The blocks stay when the cache clears and serve again.
+  static constexpr std::size_t kBlockColors = std::size_t(1) << 15;
+  static_assert(kMaxCellPixels <= static_cast<long long>(kBlockColors));
+  Color* newCell(std::size_t pixels);
   void clear();
   const Color* lookUp(const GlyphProbe& probe, std::uint8_t byte, Size cell);
   static std::array<std::pair<std::uint64_t, Table*>, 64> emptyRecent() {
@@ -68,10 +73,13 @@ class CellCache {
   std::uint64_t lastKey_ = ~std::uint64_t(0);
   Table* last_ = nullptr;
   std::array<std::pair<std::uint64_t, Table*>, 64> recent_ = emptyRecent();
-  // The attributes that gave last_, and its cell's pixel count.
+  // The attributes that gave last_.
   Color lastForeground_ = 0, lastBackground_ = 0;
   FontStyle lastStyle_ = FontStyle::Plain;
-  std::size_t lastPixels_ = 0;
+  std::vector<std::unique_ptr<Color[]>> blocks_;
+  std::size_t blocksInUse_ = 0;
+  Color* free_ = nullptr;  // the unused rest of the last block in use
+  std::size_t freeColors_ = 0;
   Bitmap scratchProbe_;
   Bitmap scratchCell_;
 };

@@ -64,6 +64,10 @@ Engine::~Engine() {
   if (host_.engine_ == this) host_.engine_ = nullptr;
 }
 
+void EngineHost::writeCanvasPageFile(PageCanvas& page, const std::string& path) {
+  writePageFile(page.picture(), path);
+}
+
 void EngineHost::activate() {
   if (engine_) engine_->activate();
   activated();
@@ -171,6 +175,10 @@ const Bitmap& Engine::pagePicture() {
 
 bool Engine::hasPagePicture() const {
   return page_->exists();
+}
+
+Size Engine::pagePictureSize() const {
+  return page_->size();
 }
 
 const Bitmap& Engine::view() {
@@ -358,7 +366,7 @@ void Engine::writePage() {
   state_.PageNumberText = pageNumberText(state_.PageCount);
   const std::string path = pageFileBase_ + state_.PageNumberText + ".gif";
   try {
-    host_.writePageFile(pagePicture(), path);
+    host_.writeCanvasPageFile(*page_, path);
   } catch (...) {
     host_.beep();
   }
@@ -380,6 +388,7 @@ void Engine::endOfFile() {
   RenderState& s = state_;
   if (host_.playSave()) {
     s.PageCount = wrapAdd(s.PageCount, 1);
+    host_.lastPageFileNext();
     writePage();
   }
   host_.settlePageFiles();

@@ -11,9 +11,10 @@
 //               refreshPageImage after every escape sequence, at each overflow, each scroll
 //               step and the end; refreshView after each flush and scroll step;
 //               slowDown(v) after every byte; stopAtNewPage, showContinueBox, hideScrollBars
-//               (first overflow), playSave, writePageFile and beep (failed page file) at each
-//               overflow; showMessage for the h/l/p sequences; on failure
-//               beep + showMessage(" Could not complete request."); the wind-up calls
+//               (first overflow), playSave, writeCanvasPageFile and beep (failed page file)
+//               at each overflow, lastPageFileNext before the one at the end; showMessage
+//               for the h/l/p sequences; on failure beep + showMessage(" Could not complete
+//               request."); the wind-up calls
 //               setSaveAndPrintEnabled(true). settlePageFiles before every box, before
 //               the failure's beep and before the statistics.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
@@ -189,6 +190,8 @@ class Engine {
   // The page picture; empty while it is discarded.
   const Bitmap& pagePicture();
   bool hasPagePicture() const;
+  // The size of the page picture (no lazy cell written to tell it).
+  Size pagePictureSize() const;
   // Size of the page image control (80 * CellWidthPx x 25 * CellHeightPx as last set).
   Size pageImageSize() const { return pageImageSize_; }
   int pageImageTop() const { return pageImageTop_; }

@@ -12,6 +12,7 @@
 namespace tapestra::render {
 
 class Engine;
+class PageCanvas;
 
 // The statistics and mode labels of the control panel that a playback writes.
 enum class Label {
@@ -83,6 +84,13 @@ class EngineHost {
   // Writes one page as a GIF file at `path` (Play+Save). Throws on any failure; the engine then
   // only beeps and goes on.
   virtual void writePageFile(const Bitmap&, const std::string&) {}
+  // The engine hands its page over this way: `page` as it stands, which a host may read
+  // without writing its lazy cells (PageCanvas::composedRow). By default writePageFile of the
+  // page's picture.
+  virtual void writeCanvasPageFile(PageCanvas& page, const std::string& path);
+  // Said just before the last page of a playback is handed over (at the end of the file), which
+  // stays unchanged until settlePageFiles() has returned: a host may write it without a copy.
+  virtual void lastPageFileNext() {}
   // A host may write page files in the background (it then reports failures itself): the
   // engine calls this before it shows anything more, a box, a failure or the statistics, so
   // that every page handed over is written and its failure told first, in page order.

@@ -68,11 +68,9 @@ void PageCanvas::makeBlack(Size size, Size cell) {
   }
   discard();
   ensure(size);
-  if (canMarkCells(cell)) {
-    // Fresh pixels are black already: the grid starts without marks.
-    grid_ = cell;
-    marks_.assign(std::size_t(kPageColumns) * kPageRows, nullptr);
-  }
+  // Fresh pixels are black already, but they are only touched when a cell is settled: a page
+  // read through composedRow() then never touches them.
+  if (canMarkCells(cell)) markAllBlack(cell);
 }
 
 void PageCanvas::clear(Rect r, Size cell) {
@@ -143,6 +141,31 @@ void settleLine(Color* out, const Color* const* marks, int c0, int c1, int gw, i
 }
 
 }  // namespace
+
+const Color* PageCanvas::composedRow(int y, Color* scratch) const {
+  const Color* own = bitmap_.deviceRow(y);
+  const int gw = grid_.width, gh = grid_.height;
+  if (marked_ == 0 || gh <= 0 || y / gh >= kPageRows) return own;
+  const int row = y / gh, line = y % gh;
+  const Color* const* marks = marks_.data() + std::size_t(row) * kPageColumns;
+  int lazy = 0;
+  for (int col = 0; col < kPageColumns; ++col) lazy += marks[col] != nullptr;
+  if (lazy == 0) return own;
+  // Cells the grid leaves uncovered, or holding their pixels, come from the picture.
+  if (lazy < kPageColumns || kPageColumns * gw < bitmap_.width())
+    std::memcpy(scratch, own, std::size_t(bitmap_.width()) * sizeof(Color));
+  switch (gw) {
+    case 8:
+      settleLine<8>(scratch, marks, 0, kPageColumns, gw, line);
+      break;
+    case 9:
+      settleLine<9>(scratch, marks, 0, kPageColumns, gw, line);
+      break;
+    default:
+      settleLine<0>(scratch, marks, 0, kPageColumns, gw, line);
+  }
+  return scratch;
+}
 
 void PageCanvas::settleRow(int row, int c0, int c1) {
   const Color** marks = marks_.data() + std::size_t(row) * kPageColumns;

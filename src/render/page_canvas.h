@@ -61,6 +61,10 @@ class PageCanvas {
 
   // The pixels, every lazy cell written.
   const Bitmap& picture();
+  // Pixel row y (0 <= y < height) of a device picture as picture() would show it, without
+  // writing any lazy cell: the picture's own row, or `scratch` (width Colors) composed from the
+  // row and the lazy cells over it. Valid until the canvas changes.
+  const Color* composedRow(int y, Color* scratch) const;
   // The pixels, with at least rows [y0, y1) settled.
   const Bitmap& rows(int y0, int y1);
   // The pixels for a change of rows [y0, y1) (the observer told, those rows settled).

@@ -6,12 +6,19 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "gif/save_picture.h"
 
 namespace tapestra::session {
 
 PageWriter::Commit PageWriter::gifPageFile(const Bitmap& page, const std::string& path) {
+  auto file = std::make_shared<gif::PendingGifFile>(page, path);
+  return [file] { file->commit(); };
+}
+
+PageWriter::Commit PageWriter::indexedGifPageFile(gif::IndexedPicture& page,
+                                                  const std::string& path) {
   auto file = std::make_shared<gif::PendingGifFile>(page, path);
   return [file] { file->commit(); };
 }
@@ -34,14 +41,15 @@ PageWriter::PageWriter(int jobs, Report report, Job job)
       limit_(std::size_t(jobs_) + 2),
       report_(std::move(report)),
       job_(std::move(job)) {
-  if (jobs_ == 1) return;
+  // The workers start when pages wait for them (see write()).
   workers_.reserve(std::size_t(jobs_));
-  for (int i = 0; i < jobs_; ++i) workers_.emplace_back([this] { work(); });
 }
 
 PageWriter::~PageWriter() {
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // Pages that no worker was started for are done here.
+    helpWithTasks(lock);
     stopping_ = true;
   }
   taskReady_.notify_all();
@@ -59,8 +67,14 @@ std::optional<std::string> PageWriter::runGuarded(const std::function<void()>& f
   }
 }
 
+void PageWriter::waitForRoom() {
+  std::unique_lock lock(mutex_);
+  turnTaken_.wait(lock, [this] { return held_ < limit_; });
+  ++held_;
+}
+
 void PageWriter::write(const Bitmap& page, const std::string& path) {
-  if (workers_.empty()) {
+  if (jobs_ == 1) {
     Commit commit;
     auto why = runGuarded([&] { commit = job_(page, path); });
     if (!why && commit) why = runGuarded(commit);
@@ -68,28 +82,92 @@ void PageWriter::write(const Bitmap& page, const std::string& path) {
     return;
   }
   reportFailures();
-  Bitmap buffer;
+  waitForRoom();
+  Task task;
+  task.path = path;
   {
-    std::unique_lock lock(mutex_);
-    turnTaken_.wait(lock, [this] { return held_ < limit_; });
-    ++held_;
+    std::lock_guard lock(mutex_);
     if (!pool_.empty()) {
-      buffer = std::move(pool_.back());
+      task.page = std::move(pool_.back());
       pool_.pop_back();
     }
   }
   // Copying into a buffer of the same size reuses its storage.
-  buffer = page;
+  task.page = page;
+  queue(std::move(task));
+}
+
+void PageWriter::writeIndexed(const Convert& convert, const std::string& path, bool last) {
+  if (jobs_ == 1) {
+    Commit commit;
+    auto why = runGuarded([&] {
+      convert(single_);
+      commit = indexedGifPageFile(single_, path);
+    });
+    if (!why && commit) why = runGuarded(commit);
+    if (why) report_(path, *why);
+    return;
+  }
+  reportFailures();
+  if (last) {
+    // The pages still waiting go first on this thread, their buffers then serve this one.
+    std::unique_lock lock(mutex_);
+    helpWithTasks(lock);
+  }
+  waitForRoom();
+  Task task;
+  task.path = path;
+  task.isIndexed = true;
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back({nextNumber_++, std::move(buffer), path});
+    if (!indexedPool_.empty()) {
+      task.indexed = std::move(indexedPool_.back());
+      indexedPool_.pop_back();
+    }
   }
+  task.notConverted = runGuarded([&] { convert(task.indexed); });
+  queue(std::move(task), !last);
+}
+
+void PageWriter::queue(Task task, bool mayStartWorker) {
+  bool another = false;
+  {
+    std::lock_guard lock(mutex_);
+    task.number = nextNumber_++;
+    tasks_.push_back(std::move(task));
+    // A page that finds another still waiting asks for one more worker, up to the jobs: a file
+    // of one page is written by drain() on this thread, with no thread started at all.
+    another = mayStartWorker && tasks_.size() >= 2 && workers_.size() < std::size_t(jobs_);
+  }
+  if (another) workers_.emplace_back([this] { work(); });
   taskReady_.notify_one();
 }
 
+void PageWriter::writeLast(const Bitmap& page, const std::string& path) {
+  if (jobs_ == 1) {
+    write(page, path);
+    return;
+  }
+  reportFailures();
+  std::unique_lock lock(mutex_);
+  if (workers_.size() >= std::size_t(jobs_)) {
+    // Every job has its worker: the page is handed over as any other.
+    lock.unlock();
+    write(page, path);
+    return;
+  }
+  helpWithTasks(lock);
+  const std::uint64_t number = nextNumber_++;
+  ++held_;
+  runPage(
+      lock, number, [&] { return job_(page, path); }, path, [] {});
+}
+
 void PageWriter::drain() {
-  if (!workers_.empty()) {
+  if (jobs_ > 1) {
     std::unique_lock lock(mutex_);
+    // Nothing is left to hand over: this thread does the pages still waiting as a worker would.
+    helpWithTasks(lock);
     turnTaken_.wait(lock, [this] { return held_ == 0; });
   }
   reportFailures();
@@ -109,33 +187,55 @@ void PageWriter::reportFailures() {
 }
 
 void PageWriter::work() {
+  std::unique_lock lock(mutex_);
   for (;;) {
-    Task task;
-    {
-      std::unique_lock lock(mutex_);
-      taskReady_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
-    }
-    Commit commit;
-    auto why = runGuarded([&] { commit = job_(task.page, task.path); });
-    {
-      std::unique_lock lock(mutex_);
-      // The page is no longer needed: its buffer serves the next one while this waits its turn.
-      pool_.push_back(std::move(task.page));
-      turnTaken_.wait(lock, [&] { return nextCommit_ == task.number; });
-    }
-    if (!why && commit) why = runGuarded(commit);
-    commit = nullptr;  // closes what the job left open before the next page's turn
-    {
-      std::lock_guard lock(mutex_);
-      if (why) failed_.push_back({std::move(task.path), std::move(*why)});
-      ++nextCommit_;
-      --held_;
-    }
-    turnTaken_.notify_all();
+    taskReady_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+    if (tasks_.empty()) return;
+    runTask(lock);
   }
+}
+
+void PageWriter::helpWithTasks(std::unique_lock<std::mutex>& lock) {
+  // While every job has a worker, this thread would be one too many.
+  while (!tasks_.empty() && workers_.size() < std::size_t(jobs_)) runTask(lock);
+}
+
+void PageWriter::runTask(std::unique_lock<std::mutex>& lock) {
+  Task task = std::move(tasks_.front());
+  tasks_.pop_front();
+  if (task.isIndexed) {
+    runPage(
+        lock, task.number,
+        [&]() -> Commit {
+          if (task.notConverted) throw std::runtime_error(*task.notConverted);
+          return indexedGifPageFile(task.indexed, task.path);
+        },
+        task.path, [&] { indexedPool_.push_back(std::move(task.indexed)); });
+  } else {
+    runPage(
+        lock, task.number, [&] { return job_(task.page, task.path); }, task.path,
+        [&] { pool_.push_back(std::move(task.page)); });
+  }
+}
+
+void PageWriter::runPage(std::unique_lock<std::mutex>& lock, std::uint64_t number,
+                         const std::function<Commit()>& encode, std::string path,
+                         const std::function<void()>& spend) {
+  lock.unlock();
+  Commit commit;
+  auto why = runGuarded([&] { commit = encode(); });
+  lock.lock();
+  // The page is no longer needed: its buffer serves the next one while this waits its turn.
+  spend();
+  turnTaken_.wait(lock, [&] { return nextCommit_ == number; });
+  lock.unlock();
+  if (!why && commit) why = runGuarded(commit);
+  commit = nullptr;  // closes what the job left open before the next page's turn
+  lock.lock();
+  if (why) failed_.push_back({std::move(path), std::move(*why)});
+  ++nextCommit_;
+  --held_;
+  turnTaken_.notify_all();
 }
 
 }  // namespace tapestra::session

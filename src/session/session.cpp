@@ -74,7 +74,9 @@ void Session::play() {
 }
 
 bool Session::hasPictureToSave() {
-  if (!engine_.hasPagePicture() || engine_.pagePicture().empty()) return false;
+  if (!engine_.hasPagePicture()) return false;
+  if (const Size size = engine_.pagePictureSize(); size.width == 0 || size.height == 0)
+    return false;
   const auto& s = engine_.state();
   return !lastPlaybackFailed() || s.CharCount > 0 || s.PageCount > 0;
 }

@@ -1,5 +1,9 @@
 #include "session/session_host.h"
 
+#include <utility>
+
+#include "render/page_canvas.h"
+
 namespace tapestra::session {
 
 void Host::slowDown(int v) {
@@ -10,7 +14,7 @@ void Host::slowDown(int v) {
   } while (clock::now() < until);
 }
 
-void Host::writePageFile(const Bitmap& page, const std::string& path) {
+PageWriter& Host::pageWriter() {
   const int jobs = pageJobs_ < 1 ? PageWriter::defaultJobs() : pageJobs_;
   if (!pageWriter_ || pageWriter_->jobs() != jobs) {
     if (pageWriter_) pageWriter_->drain();
@@ -21,10 +25,36 @@ void Host::writePageFile(const Bitmap& page, const std::string& path) {
           beep();
         });
   }
-  pageWriter_->write(page, path);
+  return *pageWriter_;
+}
+
+void Host::writeCanvasPageFile(render::PageCanvas& page, const std::string& path) {
+  if (!indexedPageFiles_ || !page.isDevice()) {
+    EngineHost::writeCanvasPageFile(page, path);
+    return;
+  }
+  const bool last = std::exchange(lastPageNext_, false);
+  const Size size = page.size();
+  rowScratch_.resize(std::size_t(size.width));
+  pageWriter().writeIndexed(
+      [&](gif::IndexedPicture& out) {
+        gif::indexPicture(out, size.width, size.height,
+                          [&](int y) { return page.composedRow(y, rowScratch_.data()); });
+      },
+      path, last);
+}
+
+void Host::writePageFile(const Bitmap& page, const std::string& path) {
+  pageWriter();
+  if (std::exchange(lastPageNext_, false)) {
+    pageWriter_->writeLast(page, path);
+  } else {
+    pageWriter_->write(page, path);
+  }
 }
 
 void Host::settlePageFiles() {
+  lastPageNext_ = false;
   if (pageWriter_) pageWriter_->drain();
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/engine_host.h"
 #include "session/page_writer.h"
@@ -35,6 +36,13 @@ class Host : public render::EngineHost {
   // latest when settlePageFiles() returns, so before anything else the playback shows.
   // A host that shares its workers between playbacks (the batch) writes them its own way.
   void writePageFile(const Bitmap& page, const std::string& path) override;
+  // With indexed page files on, the page is converted to colour indexes straight from the lazy
+  // page, on the playback's thread, and only the indexes are handed to the writer: neither the
+  // page's pixels nor a copy of them are ever written. For hosts that keep writePageFile as it
+  // is here (a host writing page files its own way leaves it off).
+  void writeCanvasPageFile(render::PageCanvas& page, const std::string& path) override;
+  void setIndexedPageFiles(bool on) { indexedPageFiles_ = on; }
+  void lastPageFileNext() final { lastPageNext_ = true; }
   void settlePageFiles() final;
 
   // The workers that write the page files: 0 (the default) one per core (at most 4), 1 every page
@@ -51,7 +59,13 @@ class Host : public render::EngineHost {
   virtual void pageFileNotWritten(const std::string& /*path*/, const std::string& /*why*/) {}
 
  private:
+  // The writer, made for the jobs in force (the former one drained first).
+  PageWriter& pageWriter();
+
   int pageJobs_ = 0;
+  bool lastPageNext_ = false;  // the next page is the playback's last
+  bool indexedPageFiles_ = false;
+  std::vector<Color> rowScratch_;
   std::unique_ptr<PageWriter> pageWriter_;  // made at the first page, kept between playbacks
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -95,6 +97,77 @@ TEST(Session, PlaySaveWritesPagesUnderTheChosenBase) {
   f.session.setPageFileName(dir.path("pic.bmp"));
   f.session.play();
   EXPECT_TRUE(std::filesystem::exists(dir.path("pic.bmp001.gif")));
+}
+
+// Paints bytes from 0x80 up in a colour of their own (and of the foreground), so that a page
+// of them holds more than 256 colours; the others as the pattern painter does.
+class ManyColourPainter : public render::testing::PatternPainter {
+ public:
+  void paint(Bitmap& probe, std::uint8_t byte, Color fg, Color bg, FontStyle style) const override {
+    PatternPainter::paint(probe, byte, fg, bg, style);
+    if (byte >= 0x80) probe.setPixel(1, 1, rgb(byte, greenOf(fg), 5));
+  }
+  std::string cacheKey() const override { return "many colours"; }
+};
+
+// A host that tells the page files not written.
+class PageFileHost : public ScriptedHost {
+ protected:
+  void pageFileNotWritten(const std::string& path, const std::string& why) override {
+    log.push_back("not written:" + path + ":" + why);
+  }
+};
+
+TEST(Session, IndexedPageFilesAreThoseOfThePagePicture) {
+  // Pages of two colours, of too many colours for a GIF, and of a few again.
+  std::string art = "\x1b[31mHello \x1b[32mWorld" + std::string(26, '\r');
+  for (const char* colour : {"\x1b[31m", "\x1b[32m"}) {
+    art += colour;
+    for (int b = 0x80; b < 0x100; ++b) art += char(b);
+  }
+  art += std::string(26, '\r') + "\x1b[33mEnd" + std::string(26, '\r') + "\x1b[1;34m!";
+  TempFolder dir("indexed");
+  const std::string ansi = dir.file("a.ans", art);
+  std::map<std::string, std::string> reference;
+  std::vector<std::string> referenceLog;
+  for (const int jobs : {1, 3}) {
+    for (const bool indexed : {false, true}) {
+      const std::string tag = std::to_string(jobs) + (indexed ? "i" : "p");
+      PageFileHost host;
+      host.slowDownUnit = std::chrono::nanoseconds(0);
+      host.playSaveOn = true;
+      host.setPageJobs(jobs);
+      host.setIndexedPageFiles(indexed);
+      Session session{host, std::make_shared<ManyColourPainter>()};
+      session.activate();
+      session.chooseFile(ansi);
+      session.setPageFileName(dir.path(tag + ".gif"));
+      ASSERT_TRUE(session.checkFileToPlay());
+      session.play();
+      std::map<std::string, std::string> files;
+      for (int page = 1; page <= 4; ++page) {
+        const std::string name = "00" + std::to_string(page) + ".gif";
+        files[name] =
+            std::filesystem::exists(dir.path(tag + name)) ? slurp(dir.path(tag + name)) : "(none)";
+      }
+      std::vector<std::string> log;
+      for (std::string line : host.log) {
+        const auto at = line.find(dir.path(tag));
+        if (at != std::string::npos) line.replace(at, dir.path(tag).size(), "PAGE");
+        log.push_back(line);
+      }
+      if (reference.empty()) {
+        reference = files;
+        referenceLog = log;
+        EXPECT_EQ(files["002.gif"], "(none)");
+        EXPECT_EQ(log, (std::vector<std::string>{"not written:PAGE002.gif:Color table overflow",
+                                                 "beep"}));
+        EXPECT_EQ(files["004.gif"].substr(0, 6), "GIF87a");
+      }
+      EXPECT_EQ(files, reference) << tag;
+      EXPECT_EQ(log, referenceLog) << tag;
+    }
+  }
 }
 
 TEST(Session, SaveAsksThroughTheHostBeforeOverwriting) {
