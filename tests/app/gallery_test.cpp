@@ -19,6 +19,7 @@
 #include "app/gallery_model.h"
 #include "app/gallery_window.h"
 #include "app/scripted_dialogs.h"
+#include "app/test_window.h"
 
 using namespace tapestra;
 using namespace tapestra::app;
@@ -26,25 +27,7 @@ using namespace tapestra::app::testing;
 
 namespace {
 
-struct Window {
-  QTemporaryDir settingsDir;
-  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-  std::unique_ptr<TForm1> form;
-
-  Window() {
-    form = std::make_unique<TForm1>(
-        dialogs,
-        std::make_shared<QSettings>(settingsDir.filePath("settings.ini"), QSettings::IniFormat));
-    form->setSlowDownUnit(std::chrono::nanoseconds(0));
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void open(const QString& path) {
-    dialogs->openFileAnswers.push_back(path);
-    form->BitBtn2Click();
-  }
-  QString chosen() const { return QString::fromStdString(form->session().fileName()); }
-};
+using Window = TestWindow;
 
 QByteArray withSauce(const QByteArray& art, const QByteArray& title, const QByteArray& author) {
   auto field = [](const QByteArray& text, int size) {

@@ -22,6 +22,7 @@
 #include "app/form1.h"
 #include "app/record_rate_dialog.h"
 #include "app/scripted_dialogs.h"
+#include "app/test_window.h"
 #include "gif/gif_image.h"
 #include "session/display_picture.h"
 
@@ -46,28 +47,18 @@ class ScriptedClock : public session::PacingClock {
   nanoseconds now_{0};
 };
 
-struct Window {
-  explicit Window(const QString& settingsFile) {
-    form = std::make_unique<TForm1>(
-        dialogs, std::make_shared<QSettings>(settingsFile, QSettings::IniFormat));
-    form->setSlowDownUnit(nanoseconds(0));
-    form->setRecordingClock(clock);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void open(const QString& path) {
-    dialogs->openFileAnswers.push_back(path);
-    form->BitBtn2Click();
-  }
+struct Window : TestWindow {
+  explicit Window(const QString& settingsFile,
+                  std::shared_ptr<ScriptedClock> paced = std::make_shared<ScriptedClock>())
+      : TestWindow(settingsFile, [paced](TForm1& f) { f.setRecordingClock(paced); }),
+        clock(std::move(paced)) {}
   // Key R with the name and the rate answered.
   void record(const QString& name, const session::RecordOptions& options) {
     dialogs->saveFileAnswers.push_back(name);
     dialogs->recordRateAnswers.push_back(options);
     QTest::keyClick(form.get(), Qt::Key_R);
   }
-  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-  std::shared_ptr<ScriptedClock> clock = std::make_shared<ScriptedClock>();
-  std::unique_ptr<TForm1> form;
+  std::shared_ptr<ScriptedClock> clock;
 };
 
 session::RecordOptions rate(int baud, int fps, int hold) {

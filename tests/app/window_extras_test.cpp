@@ -23,6 +23,7 @@
 #include "app/form1.h"
 #include "app/picture_widget.h"
 #include "app/scripted_dialogs.h"
+#include "app/test_window.h"
 
 using namespace tapestra;
 using namespace tapestra::app;
@@ -30,31 +31,8 @@ using namespace tapestra::app::testing;
 
 namespace {
 
-// Settings in a temporary file, shared by the windows of one test as by two runs.
-struct TemporarySettings {
-  QTemporaryDir dir;
-  std::shared_ptr<QSettings> make() const {
-    return std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-  }
-};
-
-struct Window {
-  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-  std::shared_ptr<TemporarySettings> settings;
-  std::unique_ptr<TForm1> form;
-
-  explicit Window(std::shared_ptr<TemporarySettings> shared = {})
-      : settings(shared ? std::move(shared) : std::make_shared<TemporarySettings>()) {
-    form = std::make_unique<TForm1>(dialogs, settings->make());
-    form->setSlowDownUnit(std::chrono::nanoseconds(0));
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
-  void open(const QString& path) {
-    dialogs->openFileAnswers.push_back(path);
-    form->BitBtn2Click();
-  }
-  const render::RenderState& state() { return form->engine().state(); }
+struct Window : TestWindow {
+  using TestWindow::TestWindow;
   QAction* menuAction(const QString& name) {
     menu = form->displayMenu();
     return menu->findChild<QAction*>(name);

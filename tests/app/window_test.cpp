@@ -21,6 +21,7 @@
 #include "app/form1.h"
 #include "app/picture_widget.h"
 #include "app/scripted_dialogs.h"
+#include "app/test_window.h"
 #include "app/up_down.h"
 
 using namespace tapestra;
@@ -29,27 +30,8 @@ using namespace tapestra::app::testing;
 
 namespace {
 
-// Settings in a temporary file: the window starts as on a first run, and the user's stay
-// untouched.
-struct TemporarySettings {
-  QTemporaryDir dir;
-  std::shared_ptr<QSettings> make() const {
-    return std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-  }
-};
-
-struct Window {
-  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-  std::shared_ptr<TemporarySettings> settings;
-  std::unique_ptr<TForm1> form;
-
-  explicit Window(std::shared_ptr<TemporarySettings> shared = {})
-      : settings(shared ? std::move(shared) : std::make_shared<TemporarySettings>()) {
-    form = std::make_unique<TForm1>(dialogs, settings->make());
-    form->setSlowDownUnit(std::chrono::nanoseconds(0));
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-  }
+struct Window : TestWindow {
+  using TestWindow::TestWindow;
 
   // Types a character as the user would: into the focused control, the window previewing it.
   void type(char ch) {
@@ -63,17 +45,9 @@ struct Window {
     QTest::keyClick(target, key);
   }
 
-  const render::RenderState& state() { return form->engine().state(); }
-
   QRect expectedProbePanel() {
     return QRect(1, form->ScrollBox1->viewport()->height() - state().CellHeightPx - 2,
                  state().CellWidthPx + 2, state().CellHeightPx + 2);
-  }
-
-  // File command on a path, then Play (optionally with Play+Save).
-  void open(const QString& path) {
-    dialogs->openFileAnswers.push_back(path);
-    form->BitBtn2Click();
   }
 };
 

@@ -1,0 +1,40 @@
+#include "app/test_window.h"
+
+#include <QtTest>
+#include <chrono>
+
+namespace tapestra::app::testing {
+
+std::shared_ptr<QSettings> TemporarySettings::make() const {
+  return std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+}
+
+TestWindow::TestWindow(std::shared_ptr<TemporarySettings> shared)
+    : settings(shared ? std::move(shared) : std::make_shared<TemporarySettings>()) {
+  make(settings->make(), {});
+}
+
+TestWindow::TestWindow(const QString& settingsFile,
+                       const std::function<void(TForm1&)>& beforeShow) {
+  make(std::make_shared<QSettings>(settingsFile, QSettings::IniFormat), beforeShow);
+}
+
+void TestWindow::make(std::shared_ptr<QSettings> store,
+                      const std::function<void(TForm1&)>& beforeShow) {
+  form = std::make_unique<TForm1>(dialogs, std::move(store));
+  form->setSlowDownUnit(std::chrono::nanoseconds(0));
+  if (beforeShow) beforeShow(*form);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void TestWindow::open(const QString& path) {
+  dialogs->openFileAnswers.push_back(path);
+  form->BitBtn2Click();
+}
+
+QString TestWindow::chosen() const {
+  return QString::fromStdString(form->session().fileName());
+}
+
+}  // namespace tapestra::app::testing

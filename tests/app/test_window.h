@@ -1,0 +1,44 @@
+#pragma once
+// The main window as the window tests drive it: scripted dialogs, settings of its own in a
+// temporary file, no slow-down wait; shown and exposed when made.
+
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+#include "app/form1.h"
+#include "app/scripted_dialogs.h"
+
+namespace tapestra::app::testing {
+
+// Settings in a temporary file: a window starts as on a first run and the user's stay
+// untouched; windows made with the same object share them, as two runs do.
+struct TemporarySettings {
+  QTemporaryDir dir;
+  std::shared_ptr<QSettings> make() const;
+};
+
+struct TestWindow {
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::shared_ptr<TemporarySettings> settings;
+  std::unique_ptr<TForm1> form;
+
+  // Settings of its own, or those of `shared`.
+  explicit TestWindow(std::shared_ptr<TemporarySettings> shared = {});
+  // Settings in `settingsFile`; `beforeShow` prepares the window before it is shown.
+  explicit TestWindow(const QString& settingsFile,
+                      const std::function<void(TForm1&)>& beforeShow = {});
+
+  // The File command on a path, answered by the scripted dialog.
+  void open(const QString& path);
+  const render::RenderState& state() const { return form->engine().state(); }
+  // The current file's name, as the session has it.
+  QString chosen() const;
+
+ private:
+  void make(std::shared_ptr<QSettings> store, const std::function<void(TForm1&)>& beforeShow);
+};
+
+}  // namespace tapestra::app::testing
