@@ -12,6 +12,7 @@
 #include "gif/save_picture.h"
 #include "platform/png_file.h"
 #include "platform/stream.h"
+#include "render/page_canvas.h"
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
 #include "session/headless_host.h"
@@ -63,18 +64,54 @@ struct PageFiles {
 
 // The headless host of one conversion: boxes are kept as the file's messages instead of being
 // printed, page files may be PNG and are handed to the shared queue, and a stop request ends the
-// playback.
+// playback. GIF pages are converted to colour indexes straight from the lazy page, so neither
+// their pixels nor a copy of them are written.
 class BatchHost : public session::HeadlessHost {
  public:
-  BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs)
+  BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
+            PageScratch& scratch)
       : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
-        jobs_(jobs) {}
+        jobs_(jobs),
+        scratch_(scratch) {}
 
   void beep() override {}
   void refreshPageImage() override {
     if (stop_.load()) throw Stopped();
+  }
+  void writeCanvasPageFile(render::PageCanvas& page, const std::string& gifPath) override {
+    if (options_.format == Options::Format::Png || !page.isDevice()) {
+      HeadlessHost::writeCanvasPageFile(page, gifPath);  // the picture, to writePageFile
+      return;
+    }
+    if (stop_.load()) throw Stopped();
+    {
+      std::lock_guard lock(files.m);
+      ++files.pending;
+    }
+    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(false) : std::nullopt;
+    gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
+    const Size size = page.size();
+    scratch_.row.resize(std::size_t(size.width));
+    try {
+      gif::indexPicture(indexes, size.width, size.height,
+                        [&](int y) { return page.composedRow(y, scratch_.row.data()); });
+    } catch (const std::exception& e) {
+      if (buffer) jobs_->unreserve(std::move(*buffer));
+      return files.finished(gifPath, e.what());
+    }
+    auto job = [this, path = gifPath](gif::IndexedPicture& picture) {
+      if (stop_.load()) return files.finished(path, "stopped");
+      try {
+        gif::PendingGifFile(picture, path).commit();  // as Play+Save writes it
+        files.finished(path, nullptr);
+      } catch (const std::exception& e) {
+        files.finished(path, e.what());
+      }
+    };
+    if (!buffer) return job(indexes);
+    jobs_->queue([job = std::move(job)](PageBuffer& b) { job(b.indexes); }, std::move(*buffer));
   }
   void writePageFile(const Bitmap& page, const std::string& gifPath) override {
     if (stop_.load()) throw Stopped();
@@ -97,10 +134,10 @@ class BatchHost : public session::HeadlessHost {
         files.finished(path, e.what());
       }
     };
-    std::optional<Bitmap> buffer = jobs_ ? jobs_->reserve() : std::nullopt;
+    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(true) : std::nullopt;
     if (!buffer) return job(page);
-    *buffer = page;  // the same size as the buffer's last page: its storage is used again
-    jobs_->queue(std::move(job), std::move(*buffer));
+    buffer->pixels = page;  // the same size as the buffer's last page: its storage is used again
+    jobs_->queue([job = std::move(job)](PageBuffer& b) { job(b.pixels); }, std::move(*buffer));
   }
 
   std::vector<std::string> messages;
@@ -114,6 +151,7 @@ class BatchHost : public session::HeadlessHost {
   const Options& options_;
   const std::atomic<bool>& stop_;
   PageJobs* jobs_;
+  PageScratch& scratch_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -254,7 +292,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, mode, stop, pages_);
+  BatchHost host(options_, mode, stop, pages_, scratch_);
   std::string openError;
   try {
     if (mode != Options::Mode::None) fs::create_directories(base.parent_path());

@@ -14,6 +14,7 @@
 
 #include "batch/inputs.h"
 #include "batch/page_jobs.h"
+#include "gif/indexed_picture.h"
 #include "platform/geometry.h"
 #include "platform/glyph_painter.h"
 #include "session/recorder.h"
@@ -44,6 +45,13 @@ struct Result {
 };
 const char* statusName(Result::Status s);
 
+// What a converter keeps between the pages it converts itself: a page's colour indexes and one
+// pixel row.
+struct PageScratch {
+  gif::IndexedPicture indexes;
+  std::vector<Color> row;
+};
+
 class Converter {
  public:
   // Pages go through `pages` when given (shared with the other workers), else are written
@@ -68,6 +76,7 @@ class Converter {
   std::shared_ptr<const GlyphPainter> painter_;
   std::string copyPath_;
   PageJobs* pages_;
+  PageScratch scratch_;
 };
 
 }  // namespace tapestra::batch

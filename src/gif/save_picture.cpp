@@ -13,7 +13,7 @@ PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
   TGIFImage gif;
   gif.AssignToEncode(picture);
   // As TGIFImage::SaveToFile, with the rename left to commit().
-  file_ = std::make_unique<AtomicFile>(path);
+  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed);
   gif.SaveToStream(file_->stream());
 }
 
@@ -25,7 +25,7 @@ PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path)
     IndexedPicture& picture;
     ~GiveBack() { gif.ReturnData(picture); }
   } giveBack{gif, picture};
-  file_ = std::make_unique<AtomicFile>(path);
+  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed);
   gif.SaveToStream(file_->stream());
 }
 

@@ -20,7 +20,9 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path);
 
 // savePictureAsGif in two halves, for writers that encode several files at once but put them in
 // place in an order of their own: the constructor converts, encodes and writes the temporary
-// file (it needs the picture no longer), commit() renames it into place. Each half raises what
+// file (it needs the picture no longer), commit() puts it into place. The temporary is an
+// unnamed one where it can be (AtomicFile::Temporary::Unnamed): many of these files go into one
+// folder at once. Each half raises what
 // savePictureAsGif raises at that point; without commit() nothing is left behind.
 class PendingGifFile {
  public:

@@ -140,10 +140,12 @@ std::string followLinks(const std::string& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target) : target_(target), final_(followLinks(target)) {
+AtomicFile::AtomicFile(const std::string& target, Temporary temporary)
+    : target_(target), final_(followLinks(target)) {
   struct stat st;
   if (::stat(final_.c_str(), &st) != 0) {
     if (errno != ENOENT) fail(target_, errno);
+    if (temporary == Temporary::Unnamed && openUnnamed()) return;
     openTemporary(nullptr);
     return;
   }
@@ -209,7 +211,55 @@ void AtomicFile::openTemporary(const struct stat* existing) {
   }
 }
 
+bool AtomicFile::openUnnamed() {
+  // The link goes through /proc/self/fd (linking an open file by its descriptor alone needs a
+  // privilege).
+  static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
+  if (!procFds) return false;
+  const int fd = ::open(folderOf(final_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;  // no unnamed files here, or an error the named temporary reports
+  unnamed_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (unnamed_ < 0) {
+    ::close(fd);
+    return false;
+  }
+  try {
+    stream_ = std::make_unique<FileStream>(fd, target_);
+  } catch (...) {
+    ::close(unnamed_);
+    unnamed_ = -1;
+    throw;
+  }
+  return true;
+}
+
+void AtomicFile::linkUnnamed() {
+  const std::string self = "/proc/self/fd/" + std::to_string(unnamed_);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+  if (errno != EEXIST) fail(target_, errno);
+  // The target appeared meanwhile: replace it, as a named temporary would have.
+  const std::string folder = folderOf(final_);
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = inFolder(folder, ".tps" + randomSuffix());
+    if (name.size() >= PATH_MAX) fail(target_, ENAMETOOLONG);
+    slot_ = armSlot(name);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = name;
+      break;
+    }
+    const int err = errno;
+    releaseSlot(slot_);
+    slot_ = -1;
+    if (err != EEXIST || attempt == 100) fail(target_, err);
+  }
+  if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(target_, errno);
+  releaseSlot(slot_);
+  slot_ = -1;
+  temp_.clear();
+}
+
 AtomicFile::~AtomicFile() {
+  if (unnamed_ >= 0) ::close(unnamed_);
   if (committed_) return;
   stream_.reset();
   if (!temp_.empty()) {
@@ -220,7 +270,9 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::commit() {
   stream_->close();
-  if (!temp_.empty()) {
+  if (unnamed_ >= 0) {
+    linkUnnamed();
+  } else if (!temp_.empty()) {
     if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(target_, errno);
     releaseSlot(slot_);
     slot_ = -1;

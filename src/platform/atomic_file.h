@@ -19,6 +19,14 @@
 // and then lets the signal end the process as it would have (the exit status says so). A
 // program with handlers of its own calls removeTemporaryFiles() from them to get the same.
 // Several threads may write files at the same time.
+//
+// A writer of many new files into one folder (the page files) may ask for an unnamed temporary
+// instead: for a missing target the bytes go to an unnamed file of the folder (O_TMPFILE), which
+// is linked in under the target's name at commit. The folder then changes once per file instead
+// of twice (creating the temporary, renaming it), which matters when several threads write into
+// one folder, since its changes are made one at a time; and a signal finds nothing to remove. A
+// target that exists by then is replaced through a named temporary as usual. Where the file
+// system has no unnamed files the named temporary is used.
 
 #include <memory>
 #include <string>
@@ -32,7 +40,8 @@ namespace tapestra {
 class AtomicFile {
  public:
   // Opens the target as described above; raises StreamError when it cannot.
-  explicit AtomicFile(const std::string& target);
+  enum class Temporary { Named, Unnamed };
+  explicit AtomicFile(const std::string& target, Temporary temporary = Temporary::Named);
   // Removes the temporary file unless commit() succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -50,11 +59,14 @@ class AtomicFile {
  private:
   bool openDirect();
   void openTemporary(const struct stat* existing);
+  bool openUnnamed();
+  void linkUnnamed();
 
   std::string target_;  // as the caller named it; used in messages
   std::string final_;   // the file written or replaced, after following links
   std::string temp_;    // empty when the target is written directly
   int slot_ = -1;       // entry in the table of temporaries that signals remove
+  int unnamed_ = -1;    // the unnamed temporary (its own descriptor, kept for the link)
   std::unique_ptr<FileStream> stream_;
   bool committed_ = false;
 };

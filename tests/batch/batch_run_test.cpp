@@ -1,5 +1,6 @@
-// The batch below the command line: the largest files start first, an output base never names a
-// folder, and a member never grows past the limit whatever its header declared.
+// The batch below the command line: the largest files start first, the queue of pages stays
+// bounded, an output base never names a folder, and a member never grows past the limit whatever
+// its header declared.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "batch/batch_run.h"
 #include "batch/inputs.h"
 #include "batch/pack_reader.h"
+#include "batch/page_jobs.h"
 
 namespace tapestra::batch {
 namespace {
@@ -39,6 +41,31 @@ TEST(BatchRun, TheLargestFilesStartFirstTiesInInputOrder) {
   EXPECT_EQ(order,
             (std::vector<std::string>{"70000#5", "5000#1", "5000#3", "300#2", "10#0", "0#4"}));
   for (const auto& r : results) EXPECT_TRUE(r && r->status == Result::Status::Failed);
+}
+
+// Converted pages are queued while every worker still plays a file (they take them between
+// files); pages that cost a copy only for a worker with no file left. Either way the queue never
+// holds more than its capacity, and a buffer given back serves the next page.
+TEST(PageJobs, QueuesConvertedPagesAtOnceCopiesOnlyForHelpersAndStaysBounded) {
+  PageJobs jobs(2);
+  EXPECT_FALSE(jobs.reserve(true)) << "a copy with nobody free to encode it";
+  auto a = jobs.reserve(false);
+  auto b = jobs.reserve(false);
+  ASSERT_TRUE(a && b);
+  EXPECT_FALSE(jobs.reserve(false)) << "beyond the capacity";
+  int done = 0;
+  a->indexes.capacity = 7;  // marks the buffer
+  jobs.queue([&](PageBuffer&) { ++done; }, std::move(*a));
+  jobs.unreserve(std::move(*b));
+  EXPECT_TRUE(jobs.runOne());
+  EXPECT_FALSE(jobs.runOne());
+  EXPECT_EQ(done, 1);
+  jobs.addHelper();
+  auto c = jobs.reserve(true);
+  auto d = jobs.reserve(true);
+  ASSERT_TRUE(c && d);
+  EXPECT_TRUE(c->indexes.capacity == 7 || d->indexes.capacity == 7) << "the buffer is reused";
+  EXPECT_FALSE(jobs.reserve(false));
 }
 
 TEST(BatchInputs, AnOutputBaseNeverEndsInADotFolder) {

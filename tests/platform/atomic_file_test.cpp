@@ -53,8 +53,9 @@ class AtomicFileTest : public ::testing::Test {
   static void put(const std::string& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
-  static void write(const std::string& target, const std::string& text) {
-    AtomicFile file(target);
+  static void write(const std::string& target, const std::string& text,
+                    AtomicFile::Temporary temporary = AtomicFile::Temporary::Named) {
+    AtomicFile file(target, temporary);
     file.stream().write(text.data(), text.size());
     file.commit();
   }
@@ -135,18 +136,21 @@ TEST_F(AtomicFileTest, ReplacesOrCreatesTheFileTheTargetFinallyNames) {
        {"first", "second", "sub"}},
       {"longest legal name", [&] { return path(longName); }, longName, 0644, {longName}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    const std::string target = c.setUp();
-    ASSERT_NO_THROW(write(target, "new"));
-    EXPECT_EQ(readAll(path(c.written)), "new");
-    EXPECT_EQ(modeOf(path(c.written)), c.mode);
-    EXPECT_EQ(names(), c.names);
-    // Links stay links.
-    if (target != path(c.written)) {
-      EXPECT_TRUE(fs::is_symlink(target));
+  for (const auto temporary : {AtomicFile::Temporary::Named, AtomicFile::Temporary::Unnamed}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (temporary == AtomicFile::Temporary::Named ? "" : ", unnamed temporary"));
+      fs::remove_all(dir_);
+      fs::create_directories(dir_);
+      const std::string target = c.setUp();
+      ASSERT_NO_THROW(write(target, "new", temporary));
+      EXPECT_EQ(readAll(path(c.written)), "new");
+      EXPECT_EQ(modeOf(path(c.written)), c.mode);
+      EXPECT_EQ(names(), c.names);
+      // Links stay links.
+      if (target != path(c.written)) {
+        EXPECT_TRUE(fs::is_symlink(target));
+      }
     }
   }
   ::umask(oldMask);
@@ -301,6 +305,29 @@ TEST_F(AtomicFileTest, ASignalDuringAWriteRemovesTheTemporaryFile) {
   }
 }
 
+// A new file through an unnamed temporary: nothing shows in the folder before the commit, a
+// file that appeared under the target's name meanwhile is replaced, and a write given up leaves
+// nothing.
+TEST_F(AtomicFileTest, AnUnnamedTemporaryShowsOnlyAtTheCommit) {
+  {
+    AtomicFile file(path("page001.gif"), AtomicFile::Temporary::Unnamed);
+    file.stream().write("pixels", 6);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    put(path("page001.gif"), "written by someone else meanwhile");
+    ASSERT_NO_THROW(file.commit());
+  }
+  EXPECT_EQ(readAll(path("page001.gif")), "pixels");
+  EXPECT_EQ(names(), std::vector<std::string>{"page001.gif"});
+  {
+    AtomicFile file(path("page002.gif"), AtomicFile::Temporary::Unnamed);
+    file.stream().write("given up", 8);
+  }
+  EXPECT_EQ(names(), std::vector<std::string>{"page001.gif"});
+  // A folder that is missing is named as with a named temporary.
+  EXPECT_EQ(errorOf([&] { write(path("gone/x.gif"), "x", AtomicFile::Temporary::Unnamed); }),
+            errorOf([&] { write(path("gone/x.gif"), "x"); }));
+}
+
 TEST_F(AtomicFileTest, ThreadsWriteFilesSideBySide) {
   constexpr int kThreads = 8;
   constexpr int kFiles = 25;
@@ -309,7 +336,8 @@ TEST_F(AtomicFileTest, ThreadsWriteFilesSideBySide) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < kFiles; ++i) {
         const std::string name = std::to_string(t * kFiles + i);
-        write(path(name), name);
+        write(path(name), name,
+              t % 2 ? AtomicFile::Temporary::Unnamed : AtomicFile::Temporary::Named);
       }
     });
   }
