@@ -164,7 +164,11 @@ TEST(CopySpans, GiveCopyRectOfWholePictures) {
   for (const auto& [from, to] : cases) {
     SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " onto " +
                  std::to_string(to.width) + "x" + std::to_string(to.height));
-    const Bitmap src = taggedSource(from.width, from.height, PixelFormat::Device);
+    // Sources too large for tagged(): scattered values, whose ANDs still differ.
+    Bitmap src(from.width, from.height);
+    for (int y = 0; y < from.height; ++y)
+      for (int x = 0; x < from.width; ++x)
+        src.setPixel(x, y, colorOnly(Color(x * 0x9E3779B1u + y * 0x85EBCA77u)));
     Bitmap dst(to.width, to.height);
     copyRect(dst, {0, 0, to.width, to.height}, src, {0, 0, from.width, from.height});
     const auto xs = copySpans(to.width, from.width), ys = copySpans(to.height, from.height);
