@@ -1,5 +1,6 @@
 #include "render/cell_cache.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tapestra::render {
@@ -49,6 +50,11 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
     cellSize_ = cell;
     spansX_ = copySpans(cell.width, probe.size.width);
     spansY_ = copySpans(cell.height, probe.size.height);
+    auto narrow = [](const std::vector<CopySpan>& spans) {
+      return std::all_of(spans.begin(), spans.end(),
+                         [](CopySpan s) { return s.lo <= s.hi && s.hi - s.lo <= 1; });
+    };
+    narrowSpans_ = narrow(spansX_) && narrow(spansY_);
   }
   const std::uint64_t key = std::uint64_t(colorOnly(probe.foreground)) |
                             (std::uint64_t(colorOnly(probe.background)) << 24) |
@@ -83,6 +89,14 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
   Color* out = newCell(std::size_t(pixels));
   Color* o = out;
   for (const CopySpan sy : spansY_) {
+    if (narrowSpans_) {
+      // Spans of one or two pixels (the 9-pixel probe of an 8-pixel font onto its cell).
+      const Color* top = scratchProbe_.deviceRow(sy.lo);
+      const Color* bottom = scratchProbe_.deviceRow(sy.hi);
+      for (const CopySpan sx : spansX_)
+        *o++ = colorOnly(top[sx.lo] & top[sx.hi] & bottom[sx.lo] & bottom[sx.hi]);
+      continue;
+    }
     for (const CopySpan sx : spansX_) {
       Color v = ~Color(0);
       for (int yy = sy.lo; yy <= sy.hi; ++yy) {

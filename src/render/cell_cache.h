@@ -83,6 +83,7 @@ class CellCache {
   Bitmap scratchProbe_;
   // The probe pixels each cell pixel is made of (copySpans), for probeSize_ onto cellSize_.
   std::vector<CopySpan> spansX_, spansY_;
+  bool narrowSpans_ = false;  // every span one or two pixels wide
 };
 
 }  // namespace tapestra::render
