@@ -1,10 +1,13 @@
 // tapestra-cli: the window's playback, export and printing without a window.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "cli/commands.h"
 
@@ -13,13 +16,23 @@ int main(int argc, char** argv) {
   CLI::App app("Plays DOS-era ANSI art and exports it without a window.", "tapestra-cli");
   app.require_subcommand(1, 1);
   int status = 0;
-  addPlayCommand(app, status);
-  addGifInfoCommand(app, status);
-  addGifDrawCommand(app, status);
-  addPrintCommand(app, status);
-  addInfoCommand(app, status);
-  addRecordCommand(app, status);
-  addBatchCommand(app, status);
+  // Setting up every subcommand with its options and checks costs a run a third of a
+  // millisecond and some 50 page faults, as much as playing a short file: when the first word
+  // names a subcommand, that one alone is set up. Anything else (--help, a misspelt word)
+  // meets them all, as before.
+  using Add = void (*)(CLI::App&, int&);
+  static constexpr std::pair<std::string_view, Add> kCommands[] = {
+      {"play", addPlayCommand},   {"gif-info", addGifInfoCommand}, {"gif-draw", addGifDrawCommand},
+      {"print", addPrintCommand}, {"info", addInfoCommand},        {"record", addRecordCommand},
+      {"batch", addBatchCommand},
+  };
+  const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                  [&](const auto& c) { return argc > 1 && c.first == argv[1]; });
+  if (named != std::end(kCommands)) {
+    named->second(app, status);
+  } else {
+    for (const auto& c : kCommands) c.second(app, status);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {

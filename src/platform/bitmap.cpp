@@ -236,10 +236,7 @@ void fillRect(Bitmap& dst, Rect r, Color c) {
 namespace {
 
 // Source span of each destination index along one axis, clipped to [0, limit).
-struct Span {
-  int lo;
-  int hi;  // inclusive; lo > hi when nothing of the source is inside
-};
+using Span = CopySpan;
 
 std::vector<Span> axisSpans(int dstStart, int from, int to, int dstLen, int srcStart, int srcLen,
                             int limit) {
@@ -258,6 +255,11 @@ std::vector<Span> axisSpans(int dstStart, int from, int to, int dstLen, int srcS
 }
 
 }  // namespace
+
+std::vector<CopySpan> copySpans(int dstLen, int srcLen) {
+  if (dstLen <= 0 || srcLen <= 0) return {};
+  return axisSpans(0, 0, dstLen, dstLen, 0, srcLen, srcLen);
+}
 
 void copyRect(Bitmap& dst, Rect d, const Bitmap& src, Rect s) {
   if (d.empty() || s.empty() || src.empty()) return;

@@ -118,4 +118,12 @@ void fillRect(Bitmap& dst, Rect r, Color c);
 // whole span lies outside is left as it was). Source and destination may be the same bitmap.
 void copyRect(Bitmap& dst, Rect dstRect, const Bitmap& src, Rect srcRect);
 
+// The source pixels copyRect combines into each destination pixel along one axis, for a copy of
+// all `srcLen` source pixels onto all `dstLen` destination pixels: inclusive, lo > hi for none.
+struct CopySpan {
+  int lo;
+  int hi;
+};
+std::vector<CopySpan> copySpans(int dstLen, int srcLen);
+
 }  // namespace tapestra

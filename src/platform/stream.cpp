@@ -40,7 +40,7 @@ FileStream::FileStream(const std::string& path, Mode mode) : path_(path) {
   if (!file_) {
     throw StreamError("Cannot open file \"" + path + "\": " + std::strerror(errno));
   }
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  setBuffer();
 }
 
 FileStream::FileStream(int fd, const std::string& name) : path_(name) {
@@ -50,7 +50,13 @@ FileStream::FileStream(int fd, const std::string& name) : path_(name) {
     ::close(fd);
     throw StreamError("Cannot write file \"" + name + "\": " + std::strerror(err));
   }
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  setBuffer();
+}
+
+void FileStream::setBuffer() {
+  constexpr std::size_t kBuffer = 1 << 16;
+  buffer_.reset(new char[kBuffer]);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
 }
 
 FileStream::~FileStream() {

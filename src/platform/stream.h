@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -72,7 +73,12 @@ class FileStream : public Stream {
   void close();
 
  private:
+  void setBuffer();
+
   std::string path_;
+  // The stdio buffer, ours: given none, setvbuf keeps the block size (4 KB), and a page file
+  // would go out in several writes.
+  std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "render/cell_cache.h"
 
-#include <cstring>
-
+#include <algorithm>
 #include <utility>
 
 namespace tapestra::render {
@@ -49,6 +48,13 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
     painter_ = probe.painter;
     probeSize_ = probe.size;
     cellSize_ = cell;
+    spansX_ = copySpans(cell.width, probe.size.width);
+    spansY_ = copySpans(cell.height, probe.size.height);
+    auto narrow = [](const std::vector<CopySpan>& spans) {
+      return std::all_of(spans.begin(), spans.end(),
+                         [](CopySpan s) { return s.lo <= s.hi && s.hi - s.lo <= 1; });
+    };
+    narrowSpans_ = narrow(spansX_) && narrow(spansY_);
   }
   const std::uint64_t key = std::uint64_t(colorOnly(probe.foreground)) |
                             (std::uint64_t(colorOnly(probe.background)) << 24) |
@@ -77,14 +83,29 @@ const Color* CellCache::lookUp(const GlyphProbe& probe, std::uint8_t byte, Size 
   lastBackground_ = probe.background;
   lastStyle_ = probe.style;
   if (const Color* ready = last_->cells[byte]) return ready;
-  if (scratchCell_.size() != cell) scratchCell_ = Bitmap(cell.width, cell.height);
   paintProbe(probe, byte, scratchProbe_);
-  copyRect(scratchCell_, Rect{0, 0, cell.width, cell.height}, scratchProbe_,
-           Rect{0, 0, probe.size.width, probe.size.height});
+  // The probe scaled onto the cell as copyRect does it (every cell pixel has a span: the probe
+  // is never smaller than nothing), straight into the cell's storage.
   Color* out = newCell(std::size_t(pixels));
-  for (int y = 0; y < cell.height; ++y)
-    std::memcpy(out + std::size_t(y) * cell.width, scratchCell_.deviceRow(y),
-                std::size_t(cell.width) * sizeof(Color));
+  Color* o = out;
+  for (const CopySpan sy : spansY_) {
+    if (narrowSpans_) {
+      // Spans of one or two pixels (the 9-pixel probe of an 8-pixel font onto its cell).
+      const Color* top = scratchProbe_.deviceRow(sy.lo);
+      const Color* bottom = scratchProbe_.deviceRow(sy.hi);
+      for (const CopySpan sx : spansX_)
+        *o++ = colorOnly(top[sx.lo] & top[sx.hi] & bottom[sx.lo] & bottom[sx.hi]);
+      continue;
+    }
+    for (const CopySpan sx : spansX_) {
+      Color v = ~Color(0);
+      for (int yy = sy.lo; yy <= sy.hi; ++yy) {
+        const Color* row = scratchProbe_.deviceRow(yy);
+        for (int xx = sx.lo; xx <= sx.hi; ++xx) v &= row[xx];
+      }
+      *o++ = colorOnly(v);
+    }
+  }
   last_->cells[byte] = out;
   return out;
 }

@@ -81,7 +81,9 @@ class CellCache {
   Color* free_ = nullptr;  // the unused rest of the last block in use
   std::size_t freeColors_ = 0;
   Bitmap scratchProbe_;
-  Bitmap scratchCell_;
+  // The probe pixels each cell pixel is made of (copySpans), for probeSize_ onto cellSize_.
+  std::vector<CopySpan> spansX_, spansY_;
+  bool narrowSpans_ = false;  // every span one or two pixels wide
 };
 
 }  // namespace tapestra::render

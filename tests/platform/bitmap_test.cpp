@@ -157,6 +157,35 @@ TEST(CopyRect, WithinOneBitmapMovesUpAndDown) {
   }
 }
 
+// The cell cache scales its probes by the spans alone; they must give copyRect's pixels.
+TEST(CopySpans, GiveCopyRectOfWholePictures) {
+  const Size cases[][2] = {{{9, 16}, {8, 16}}, {{9, 16}, {16, 32}}, {{4, 6}, {3, 6}},
+                           {{8, 8}, {8, 8}},   {{7, 5}, {2, 3}},    {{1, 1}, {5, 2}}};
+  for (const auto& [from, to] : cases) {
+    SCOPED_TRACE(std::to_string(from.width) + "x" + std::to_string(from.height) + " onto " +
+                 std::to_string(to.width) + "x" + std::to_string(to.height));
+    // Sources too large for tagged(): scattered values, whose ANDs still differ.
+    Bitmap src(from.width, from.height);
+    for (int y = 0; y < from.height; ++y)
+      for (int x = 0; x < from.width; ++x)
+        src.setPixel(x, y, colorOnly(Color(x * 0x9E3779B1u + y * 0x85EBCA77u)));
+    Bitmap dst(to.width, to.height);
+    copyRect(dst, {0, 0, to.width, to.height}, src, {0, 0, from.width, from.height});
+    const auto xs = copySpans(to.width, from.width), ys = copySpans(to.height, from.height);
+    ASSERT_EQ(xs.size(), std::size_t(to.width));
+    ASSERT_EQ(ys.size(), std::size_t(to.height));
+    for (int y = 0; y < to.height; ++y) {
+      for (int x = 0; x < to.width; ++x) {
+        Color v = ~Color(0);
+        for (int yy = ys[y].lo; yy <= ys[y].hi; ++yy)
+          for (int xx = xs[x].lo; xx <= xs[x].hi; ++xx) v &= src.pixel(xx, yy);
+        EXPECT_EQ(dst.pixel(x, y), colorOnly(v)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(copySpans(0, 4).empty());
+}
+
 TEST(FillRect, ClipsToTheBitmap) {
   struct Case {
     Rect r;
