@@ -169,27 +169,32 @@ bool AtomicFile::openDirect() {
   return true;
 }
 
-void AtomicFile::openTemporary(const struct stat* existing) {
+void AtomicFile::claimTemporaryName(const std::function<bool(const std::string&)>& make) {
   installSignalHandlers();
   const std::string folder = folderOf(final_);
-  // A private file while it is only a copy of an existing one; else the usual 0666 & ~umask.
-  const mode_t createMode = existing ? 0600 : 0666;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
+  for (int attempt = 0;; ++attempt) {
     const std::string name = inFolder(folder, ".tps" + randomSuffix());
     if (name.size() >= PATH_MAX) fail(target_, ENAMETOOLONG);
-    // Listed before it exists, so that a signal at any moment finds it.
     slot_ = armSlot(name);
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-    if (fd >= 0) {
+    if (make(name)) {
       temp_ = name;
-      break;
+      return;
     }
     const int err = errno;
     releaseSlot(slot_);
     slot_ = -1;
     if (err != EEXIST || attempt == 100) fail(target_, err);
   }
+}
+
+void AtomicFile::openTemporary(const struct stat* existing) {
+  // A private file while it is only a copy of an existing one; else the usual 0666 & ~umask.
+  const mode_t createMode = existing ? 0600 : 0666;
+  int fd = -1;
+  claimTemporaryName([&](const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    return fd >= 0;
+  });
   if (existing) {
     // Keep the owner where the system lets us (root can), then the permission bits; both are
     // best effort, the picture is worth more than its metadata.
@@ -238,20 +243,9 @@ void AtomicFile::linkUnnamed() {
   if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, final_.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
   if (errno != EEXIST) fail(target_, errno);
   // The target appeared meanwhile: replace it, as a named temporary would have.
-  const std::string folder = folderOf(final_);
-  for (int attempt = 0;; ++attempt) {
-    const std::string name = inFolder(folder, ".tps" + randomSuffix());
-    if (name.size() >= PATH_MAX) fail(target_, ENAMETOOLONG);
-    slot_ = armSlot(name);
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      temp_ = name;
-      break;
-    }
-    const int err = errno;
-    releaseSlot(slot_);
-    slot_ = -1;
-    if (err != EEXIST || attempt == 100) fail(target_, err);
-  }
+  claimTemporaryName([&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
   if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(target_, errno);
   releaseSlot(slot_);
   slot_ = -1;

@@ -28,6 +28,7 @@
 // target that exists by then is replaced through a named temporary as usual. Where the file
 // system has no unnamed files the named temporary is used.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,10 @@ class AtomicFile {
  private:
   bool openDirect();
   void openTemporary(const struct stat* existing);
+  // Makes a fresh hidden name beside the target with `make` (false with errno set when it
+  // could not), listed before it exists so that a signal at any moment finds it; sets temp_ and
+  // slot_, or fails naming the target.
+  void claimTemporaryName(const std::function<bool(const std::string&)>& make);
   bool openUnnamed();
   void linkUnnamed();
 
