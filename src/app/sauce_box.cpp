@@ -1,24 +1,8 @@
 #include "app/sauce_box.h"
 
+#include "render/sauce_json.h"
+
 namespace tapestra::app {
-
-namespace {
-
-const char* aspectText(render::SauceAspect aspect) {
-  switch (aspect) {
-    case render::SauceAspect::None:
-      return "none";
-    case render::SauceAspect::Legacy:
-      return "legacy";
-    case render::SauceAspect::Square:
-      return "square";
-    case render::SauceAspect::Unknown:
-      break;
-  }
-  return "unknown";
-}
-
-}  // namespace
 
 std::string sauceDateText(const std::string& date) {
   // CCYYMMDD as stored; shown as a date when it has that form.
@@ -47,7 +31,7 @@ std::string sauceBoxText(const render::SauceInfo& info) {
   const int spacing = r.letterSpacing();
   line(std::string("Flags: iCE colors ") + (r.iceColors() ? "on" : "off") + ", letter spacing " +
        (spacing ? std::to_string(spacing) : std::string("not given")) + ", aspect " +
-       aspectText(r.aspect()));
+       render::aspectName(r.aspect()));
   if (r.comments.empty()) {
     line("Comments: none");
   } else {
