@@ -92,11 +92,8 @@ class BatchHost : public session::HeadlessHost {
     }
     std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(false) : std::nullopt;
     gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
-    const Size size = page.size();
-    scratch_.row.resize(std::size_t(size.width));
     try {
-      gif::indexPicture(indexes, size.width, size.height,
-                        [&](int y) { return page.composedRow(y, scratch_.row.data()); });
+      session::indexPage(page, indexes, scratch_.row);
     } catch (const std::exception& e) {
       if (buffer) jobs_->unreserve(std::move(*buffer));
       return files.finished(gifPath, e.what());

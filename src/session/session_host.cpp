@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "render/page_canvas.h"
-
 namespace tapestra::session {
 
 void Host::slowDown(int v) {
@@ -28,20 +26,21 @@ PageWriter& Host::pageWriter() {
   return *pageWriter_;
 }
 
+void indexPage(const render::PageCanvas& page, gif::IndexedPicture& out, std::vector<Color>& row) {
+  const Size size = page.size();
+  row.resize(std::size_t(size.width));
+  gif::indexPicture(out, size.width, size.height,
+                    [&](int y) { return page.composedRow(y, row.data()); });
+}
+
 void Host::writeCanvasPageFile(render::PageCanvas& page, const std::string& path) {
   if (!indexedPageFiles_ || !page.isDevice()) {
     EngineHost::writeCanvasPageFile(page, path);
     return;
   }
   const bool last = std::exchange(lastPageNext_, false);
-  const Size size = page.size();
-  rowScratch_.resize(std::size_t(size.width));
-  pageWriter().writeIndexed(
-      [&](gif::IndexedPicture& out) {
-        gif::indexPicture(out, size.width, size.height,
-                          [&](int y) { return page.composedRow(y, rowScratch_.data()); });
-      },
-      path, last);
+  pageWriter().writeIndexed([&](gif::IndexedPicture& out) { indexPage(page, out, rowScratch_); },
+                            path, last);
 }
 
 void Host::writePageFile(const Bitmap& page, const std::string& path) {
