@@ -93,7 +93,7 @@ class BatchHost : public session::HeadlessHost {
     std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(false) : std::nullopt;
     gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
     try {
-      session::indexPage(page, indexes, scratch_.row);
+      scratch_.indexer.index(page, indexes);
     } catch (const std::exception& e) {
       if (buffer) jobs_->unreserve(std::move(*buffer));
       return files.finished(gifPath, e.what());

@@ -17,6 +17,7 @@
 #include "gif/indexed_picture.h"
 #include "platform/geometry.h"
 #include "platform/glyph_painter.h"
+#include "session/page_indexer.h"
 #include "session/recorder.h"
 
 namespace tapestra::batch {
@@ -45,11 +46,11 @@ struct Result {
 };
 const char* statusName(Result::Status s);
 
-// What a converter keeps between the pages it converts itself: a page's colour indexes and one
-// pixel row.
+// What a converter keeps between the pages it converts itself: a page's colour indexes and the
+// conversion's own buffers.
 struct PageScratch {
   gif::IndexedPicture indexes;
-  std::vector<Color> row;
+  session::PageIndexer indexer;
 };
 
 class Converter {

@@ -17,6 +17,15 @@ class DeviceIndexer {
   // Converts `count` pixels into `out`. A run of equal pixels carries over from the previous
   // call, so a picture may be converted in pieces. Raises GIFException at a 257th colour.
   void convert(const Color* pixels, std::size_t count, std::uint8_t* out);
+  // The index of colour `c` (top byte clear), or -1 while it has not been met.
+  int find(Color c) const {
+    for (unsigned h = slotOf(c);; h = (h + 1) & 1023) {
+      if (slots_[h].color == c) return slots_[h].index;
+      if (slots_[h].color == kEmpty) return -1;
+    }
+  }
+  // How many colours have been met.
+  int count() const { return count_; }
 
  private:
   static unsigned slotOf(Color c) { return (c * 0x9E3779B1u) >> 22; }
@@ -35,6 +44,7 @@ class DeviceIndexer {
   bool started_ = false;
   Color colorA_ = 0, colorB_ = 0;
   std::uint8_t indexA_ = 0, indexB_ = 0;
+  int count_ = 0;
   Slot slots_[1024];
 };
 

@@ -21,6 +21,12 @@ class CollectedColors : public TGIFColorMap {
 
 void indexPicture(IndexedPicture& out, int width, int height,
                   const std::function<const Color*(int y)>& row) {
+  indexPictureRows(out, width, height, [&](int y, DeviceIndexer& colors, std::uint8_t* dst) {
+    colors.convert(row(y), std::size_t(width), dst);
+  });
+}
+
+void indexPictureRows(IndexedPicture& out, int width, int height, const RowIndexer& row) {
   out.width = out.height = 0;
   out.colors.clear();
   if (width <= 0 || height <= 0) return;
@@ -36,7 +42,7 @@ void indexPicture(IndexedPicture& out, int width, int height,
   CollectedColors table;
   DeviceIndexer indexer(table);
   std::uint8_t* dst = out.indexes.get();
-  for (int y = 0; y < height; ++y, dst += width) indexer.convert(row(y), std::size_t(width), dst);
+  for (int y = 0; y < height; ++y, dst += width) row(y, indexer, dst);
   out.colors.reserve(std::size_t(table.EntryCount()));
   for (int i = 0; i < table.EntryCount(); ++i) out.colors.push_back(table.Colors(i));
   out.width = width;

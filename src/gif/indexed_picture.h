@@ -30,4 +30,11 @@ struct IndexedPicture {
 void indexPicture(IndexedPicture& out, int width, int height,
                   const std::function<const Color*(int y)>& row);
 
+// The same for a caller that writes the indexes of row y itself (width bytes at `out`), from
+// pixels it hands to `colors` in the order of the picture's rows, or from indexes that `colors`
+// already gave for the same colours.
+class DeviceIndexer;
+using RowIndexer = std::function<void(int y, DeviceIndexer& colors, std::uint8_t* out)>;
+void indexPictureRows(IndexedPicture& out, int width, int height, const RowIndexer& row);
+
 }  // namespace tapestra::gif

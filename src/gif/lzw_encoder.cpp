@@ -301,7 +301,7 @@ void encodeLzw(Stream& out, const LzwPixels& px, int bitsPerPixel) {
   const int minCodeSize = lzwMinCodeSize(bitsPerPixel);
   if (minCodeSize < 8) {
     // A pixel at or above the clear code would be read as a control or string code.
-    unsigned bitsSeen = 0;
+    std::uint8_t bitsSeen = 0;  // bytes, so that the loop ORs whole vectors without widening
     for (int y = 0; y < px.height; ++y) {
       const std::uint8_t* row = px.data + std::size_t(y) * px.stride;
       for (int x = 0; x < px.width; ++x) bitsSeen |= row[x];

@@ -16,6 +16,10 @@ const Color kBlackCell = 0;
 
 }  // namespace
 
+const Color* PageCanvas::blackCell() {
+  return &kBlackCell;
+}
+
 bool PageCanvas::canMarkCells(Size cell) const {
   return lazy_ && isDevice() && cell.width > 0 && cell.height > 0 &&
          static_cast<long long>(cell.width) * kPageColumns == bitmap_.width() &&

@@ -13,6 +13,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/geometry.h"
+#include "render/page_size.h"
 
 namespace tapestra::render {
 
@@ -65,6 +66,18 @@ class PageCanvas {
   // writing any lazy cell: the picture's own row, or `scratch` (width Colors) composed from the
   // row and the lazy cells over it. Valid until the canvas changes.
   const Color* composedRow(int y, Color* scratch) const;
+  // For a reader that converts the page without composing its rows. The grid of the lazy
+  // cells, which then tiles the picture exactly (kPageColumns x kPageRows cells), or an empty
+  // size when no cell is lazy; the lazy cells of cell row `row` (kPageColumns entries: nullptr
+  // where the picture's pixels hold the cell, blackCell() for a black one, else the cell's
+  // image, grid-sized, row by row); and the picture's own pixel row y, lazy cells left out.
+  // Valid until the canvas changes.
+  Size lazyGrid() const { return marked_ > 0 ? grid_ : Size{}; }
+  const Color* const* lazyCells(int row) const {
+    return marks_.data() + std::size_t(row) * std::size_t(kPageColumns);
+  }
+  static const Color* blackCell();
+  const Color* ownRow(int y) const { return bitmap_.deviceRow(y); }
   // The pixels, with at least rows [y0, y1) settled.
   const Bitmap& rows(int y0, int y1);
   // The pixels for a change of rows [y0, y1) (the observer told, those rows settled).

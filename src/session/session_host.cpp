@@ -26,21 +26,14 @@ PageWriter& Host::pageWriter() {
   return *pageWriter_;
 }
 
-void indexPage(const render::PageCanvas& page, gif::IndexedPicture& out, std::vector<Color>& row) {
-  const Size size = page.size();
-  row.resize(std::size_t(size.width));
-  gif::indexPicture(out, size.width, size.height,
-                    [&](int y) { return page.composedRow(y, row.data()); });
-}
-
 void Host::writeCanvasPageFile(render::PageCanvas& page, const std::string& path) {
   if (!indexedPageFiles_ || !page.isDevice()) {
     EngineHost::writeCanvasPageFile(page, path);
     return;
   }
   const bool last = std::exchange(lastPageNext_, false);
-  pageWriter().writeIndexed([&](gif::IndexedPicture& out) { indexPage(page, out, rowScratch_); },
-                            path, last);
+  pageWriter().writeIndexed([&](gif::IndexedPicture& out) { pageIndexer_.index(page, out); }, path,
+                            last);
 }
 
 void Host::writePageFile(const Bitmap& page, const std::string& path) {

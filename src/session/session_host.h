@@ -10,13 +10,10 @@
 
 #include "render/engine_host.h"
 #include "render/page_canvas.h"
+#include "session/page_indexer.h"
 #include "session/page_writer.h"
 
 namespace tapestra::session {
-
-// The page as colour indexes, converted row by row from its lazy cells (each row composed into
-// `row`), as the page files of Play+Save take it; raises as the conversion of the picture does.
-void indexPage(const render::PageCanvas& page, gif::IndexedPicture& out, std::vector<Color>& row);
 
 // The slow-down waits (V + 1) units after every byte: 0 plays a typical page in about a second.
 inline constexpr std::chrono::nanoseconds kSlowDownUnit{200'000};
@@ -70,7 +67,7 @@ class Host : public render::EngineHost {
   int pageJobs_ = 0;
   bool lastPageNext_ = false;  // the next page is the playback's last
   bool indexedPageFiles_ = false;
-  std::vector<Color> rowScratch_;
+  PageIndexer pageIndexer_;                 // converts the pages for their files
   std::unique_ptr<PageWriter> pageWriter_;  // made at the first page, kept between playbacks
 };
 

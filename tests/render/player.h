@@ -3,6 +3,7 @@
 // ready to play bytes from memory; plus helpers to look at cells of the page picture.
 
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,51 @@ struct CursorCase {
   std::string input;
   int col, row;
 };
+
+// A random file of text, line ends, colours, cursor moves, clears and boxes, for comparing two
+// ways of drawing the same playback.
+inline std::string generateArt(std::mt19937& rng, int tokens) {
+  std::string s;
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  auto num = [&](int lo, int hi) { return std::to_string(lo + pick(hi - lo + 1)); };
+  for (int i = 0; i < tokens; ++i) {
+    const int k = pick(100);
+    if (k < 30) {
+      const int n = 1 + pick(pick(4) == 0 ? 90 : 20);
+      for (int j = 0; j < n; ++j) {
+        const int b = pick(10) == 0 ? pick(256) : 32 + pick(95);
+        s.push_back(b == 27 ? 'e' : char(b));
+      }
+    } else if (k < 55) {
+      s += "\r\n";
+    } else if (k < 60) {
+      s += pick(2) ? "\r" : "\n";
+    } else if (k < 68) {
+      s += esc("[" + num(0, 47) + ";" + num(0, 47) + "m");
+    } else if (k < 72) {
+      s += esc("[" + num(-3, 30) + "ABCD"[pick(4)]);
+    } else if (k < 76) {
+      s += esc("[" + num(-1, 30) + ";" + num(-1, 85) + "H");
+    } else if (k < 78) {
+      s += esc("[H");
+    } else if (k < 80) {
+      s += esc("[K");
+    } else if (k < 81) {
+      s += esc("[2J");
+    } else if (k < 84) {
+      s += esc(pick(2) ? "[s" : "[u");
+    } else if (k < 85) {
+      s += esc("[?7h");  // a box: the activation may change the cell size mid-playback
+    } else if (k < 87) {
+      s += esc("[" + num(20, 60) + "B");
+    } else if (k < 89) {
+      s += std::string(std::size_t(2 + pick(40)), '\r');  // rows passed without text
+    } else {
+      s += "x\r\n";
+    }
+  }
+  return s;
+}
 
 struct Player {
   explicit Player(Size probe = {4, 6}, EngineOptions options = {})

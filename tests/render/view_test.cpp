@@ -51,49 +51,6 @@ TEST(View, StepsAfterTheTopReachedZeroOnlyDrawThePageHigher) {
 // --- differential
 // ---------------------------------------------------------------------------------
 
-std::string generate(std::mt19937& rng, int tokens) {
-  std::string s;
-  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-  auto num = [&](int lo, int hi) { return std::to_string(lo + pick(hi - lo + 1)); };
-  for (int i = 0; i < tokens; ++i) {
-    const int k = pick(100);
-    if (k < 30) {
-      const int n = 1 + pick(pick(4) == 0 ? 90 : 20);
-      for (int j = 0; j < n; ++j) {
-        const int b = pick(10) == 0 ? pick(256) : 32 + pick(95);
-        s.push_back(b == 27 ? 'e' : char(b));
-      }
-    } else if (k < 55) {
-      s += "\r\n";
-    } else if (k < 60) {
-      s += pick(2) ? "\r" : "\n";
-    } else if (k < 68) {
-      s += esc("[" + num(0, 47) + ";" + num(0, 47) + "m");
-    } else if (k < 72) {
-      s += esc("[" + num(-3, 30) + "ABCD"[pick(4)]);
-    } else if (k < 76) {
-      s += esc("[" + num(-1, 30) + ";" + num(-1, 85) + "H");
-    } else if (k < 78) {
-      s += esc("[H");
-    } else if (k < 80) {
-      s += esc("[K");
-    } else if (k < 81) {
-      s += esc("[2J");
-    } else if (k < 84) {
-      s += esc(pick(2) ? "[s" : "[u");
-    } else if (k < 85) {
-      s += esc("[?7h");  // a box: the activation may change the cell size mid-playback
-    } else if (k < 87) {
-      s += esc("[" + num(20, 60) + "B");
-    } else if (k < 89) {
-      s += std::string(std::size_t(2 + pick(40)), '\r');  // rows passed without text
-    } else {
-      s += "x\r\n";
-    }
-  }
-  return s;
-}
-
 struct PlayRun {
   std::vector<Bitmap> viewSnapshots;
   Bitmap view, page;
@@ -138,7 +95,7 @@ TEST(View, FastViewEqualsTheStraightforwardOne) {
   const Size sets[] = {{0, 0}, {0, 0}, {3, 6}, {2, 4}, {5, 3}, {1, 1}, {4, 9}, {2, 20}};
   for (std::uint32_t seed = 1; seed <= 120; ++seed) {
     std::mt19937 rng(seed);
-    const std::string input = generate(rng, 300 + int(rng() % 900));
+    const std::string input = generateArt(rng, 300 + int(rng() % 900));
     const Size set = sets[seed % std::size(sets)];
     const bool stop = seed % 4 == 1;
     const int replays = seed % 5 == 0 ? 1 : 0;
