@@ -102,6 +102,16 @@ BitmapFont buildFont(const std::string& name, int width, int height, std::uint32
                      std::span<const std::uint8_t> glyphs, std::size_t charSize,
                      const std::array<std::uint32_t, 256>& glyphOf) {
   const std::size_t rowBytes = std::size_t(width + 7) / 8;
+  // Bit x of a row's mask is pixel x, which the file keeps most significant bit first: each
+  // byte goes in with its bits reversed, and the bits past the width are dropped.
+  static constexpr auto kReversed = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+      for (int bit = 0; bit < 8; ++bit)
+        if (v & (1 << bit)) t[std::size_t(v)] |= std::uint8_t(0x80u >> bit);
+    return t;
+  }();
+  const std::uint64_t widthMask = width >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
   std::vector<std::uint64_t> rows(std::size_t(256) * std::size_t(height), 0);
   for (int b = 0; b < 256; ++b) {
     std::uint32_t g = glyphOf[b];
@@ -111,10 +121,9 @@ BitmapFont buildFont(const std::string& name, int width, int height, std::uint32
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* line = src + std::size_t(y) * rowBytes;
       std::uint64_t mask = 0;
-      for (int x = 0; x < width; ++x) {
-        if (line[x >> 3] & (0x80u >> (x & 7))) mask |= std::uint64_t(1) << x;
-      }
-      rows[std::size_t(b) * std::size_t(height) + std::size_t(y)] = mask;
+      for (std::size_t i = 0; i < rowBytes; ++i)
+        mask |= std::uint64_t(kReversed[line[i]]) << (8 * i);
+      rows[std::size_t(b) * std::size_t(height) + std::size_t(y)] = mask & widthMask;
     }
   }
   return BitmapFont(name, width, height, std::move(rows));
