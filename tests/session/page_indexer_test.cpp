@@ -33,10 +33,10 @@ class ComparingHost : public render::testing::FakeHost {
                       [&](int y) { return page.composedRow(y, row.data()); });
     ++compared->pages;
     compared->lazy += page.lazyGrid().width > 0;
-    const bool same = fast.width == plain.width && fast.height == plain.height &&
-                      fast.colors == plain.colors &&
-                      std::memcmp(fast.indexes.get(), plain.indexes.get(),
-                                  std::size_t(fast.width) * std::size_t(fast.height)) == 0;
+    const std::size_t pixels = std::size_t(plain.width) * std::size_t(plain.height);
+    const bool same =
+        fast.width == plain.width && fast.height == plain.height && fast.colors == plain.colors &&
+        (pixels == 0 || std::memcmp(fast.indexes.get(), plain.indexes.get(), pixels) == 0);
     compared->differ += !same;
   }
 };
