@@ -43,18 +43,26 @@ def make_inputs(folder):
     return paths, len(big)
 
 
-def median_seconds(commands, out):
-    """Median over RUNS of running every command once in turn (after one warm-up)."""
-    times = []
+def run_once(commands, out):
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    start = time.perf_counter()
+    for c in commands:
+        subprocess.run(c, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def median_seconds(ours_commands, their_commands, out):
+    """Medians over RUNS of running every command once in turn (after one warm-up), ours and
+    theirs taking turns, so that other work on the machine weighs on both alike."""
+    mine, theirs = [], []
     for i in range(RUNS + 1):
-        shutil.rmtree(out, ignore_errors=True)
-        os.makedirs(out)
-        start = time.perf_counter()
-        for c in commands:
-            subprocess.run(c, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        a = run_once(ours_commands, out)
+        b = run_once(their_commands, out)
         if i:
-            times.append(time.perf_counter() - start)
-    return statistics.median(times)
+            mine.append(a)
+            theirs.append(b)
+    return statistics.median(mine), statistics.median(theirs)
 
 
 def ours(src, out, n, prefix):
@@ -80,8 +88,8 @@ def main():
                               ("2 cores (taskset -c 0,1)", ["taskset", "-c", "0,1"])):
             print(f"-- {cores}")
             for label, srcs in cases:
-                t_ours = median_seconds([ours(s, out, i, prefix) for i, s in enumerate(srcs)], out)
-                t_theirs = median_seconds(
+                t_ours, t_theirs = median_seconds(
+                    [ours(s, out, i, prefix) for i, s in enumerate(srcs)],
                     [theirs(s, out, i, prefix) for i, s in enumerate(srcs)], out)
                 print(f"{label:40s} ours {t_ours * 1e3:9.1f} ms  ansilove {t_theirs * 1e3:9.1f} ms"
                       f"  ratio {t_theirs / t_ours:5.2f}")
