@@ -30,7 +30,7 @@ class FastEncoder {
         end_(clear_ + 1),
         bits_(initBits_),
         maxCode_((1u << initBits_) - 1) {
-    table_ = sharedTable();
+    table_ = sharedTable(shift_);
     runCodes_ = sharedRunCodes();
     op_ = stage_;
   }
@@ -70,18 +70,26 @@ class FastEncoder {
     used_ = 0;
   }
 
-  // One table per thread, big enough for 8-bit pixels, allocated zero once and kept zero
-  // between images: a fresh 2 MiB table per image costs more in page faults than the coding.
-  // calloc takes fresh zero pages from the system without writing them, so only the pages of
-  // the slots an image uses are ever touched (a page of few colours uses a few rows).
-  static std::uint16_t* sharedTable() {
-    struct Free {
-      void operator()(std::uint16_t* p) const { std::free(p); }
+  // One table per thread, big enough for 8-bit pixels, kept zero between images: a fresh 2 MiB
+  // table per image costs more in page faults than the coding. Pixels of b bits only use the
+  // slots below 4096 << b (a page of 16 colours: the first 128 KiB), so the table is cleared up
+  // to there when an image first needs it, and its other pages are never touched. Written, not
+  // read, first: a zero page the system lent for a read is replaced at the first write by a page
+  // of its own, and with other threads running that replacement interrupts every core of the
+  // process to flush the old mapping.
+  static std::uint16_t* sharedTable(unsigned shift) {
+    struct Table {
+      std::unique_ptr<std::uint16_t[]> slots{new std::uint16_t[std::size_t(4096) << 8]};
+      std::size_t zeroed = 0;
     };
-    thread_local std::unique_ptr<std::uint16_t[], Free> table(
-        static_cast<std::uint16_t*>(std::calloc(std::size_t(4096) << 8, sizeof(std::uint16_t))));
-    if (!table) throw std::bad_alloc();
-    return table.get();
+    thread_local Table table;
+    const std::size_t used = std::size_t(4096) << shift;
+    if (table.zeroed < used) {
+      std::memset(table.slots.get() + table.zeroed, 0,
+                  (used - table.zeroed) * sizeof(std::uint16_t));
+      table.zeroed = used;
+    }
+    return table.slots.get();
   }
 
   // The codes of the runs of one pixel value: runCodes_[(c << 12) + k] is the code of k pixels
