@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,23 +89,30 @@ class Progress {
     }
   }
 
-  void showWhileRunning(const std::atomic<bool>& running) {
+  // On a terminal, rewrites the progress line five times a second until stopShowing().
+  void showWhileRunning() {
     if (!tty_) return;
-    while (running.load()) {
-      {
-        std::lock_guard lock(print_);
-        const double s = seconds();
-        const double rate = s > 0 ? double(bytes_.load()) / s : 0;
-        const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
-        std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
-                     done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
-        shown_ = true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_lock lock(print_);
+    while (!stopShowing_) {
+      const double s = seconds();
+      const double rate = s > 0 ? double(bytes_.load()) / s : 0;
+      const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
+      std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
+                   done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
+      shown_ = true;
+      wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopShowing_; });
     }
-    std::lock_guard lock(print_);
     clearLine();
   }
+  // Ends showWhileRunning() at once, not at its next line.
+  void stopShowing() {
+    {
+      std::lock_guard lock(print_);
+      stopShowing_ = true;
+    }
+    wake_.notify_all();
+  }
+  bool showsProgress() const { return tty_; }
 
   void summary() const {
     if (stopRequested.load())
@@ -127,7 +135,9 @@ class Progress {
   std::int64_t totalBytes_;
   bool tty_;
   bool shown_ = false;
+  bool stopShowing_ = false;
   std::mutex print_;
+  std::condition_variable wake_;
   std::atomic<std::size_t> done_{0}, failed_{0}, skipped_{0};
   std::atomic<std::int64_t> pages_{0}, bytes_{0};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -207,13 +217,13 @@ int runBatch(const BatchArgs& a) {
   std::int64_t totalBytes = 0;
   for (const auto& i : items) totalBytes += i.bytes;
   Progress progress(items.size(), totalBytes);
-  std::atomic<bool> running{true};
-  std::thread shower([&] { progress.showWhileRunning(running); });
+  std::thread shower;
+  if (progress.showsProgress()) shower = std::thread([&] { progress.showWhileRunning(); });
   const auto results = batch::runBatch(
       items, o, painter, a.jobs, stopRequested,
       [&](std::size_t i, const batch::Result& r) { progress.finished(items[i], r); });
-  running = false;
-  shower.join();
+  progress.stopShowing();
+  if (shower.joinable()) shower.join();
 
   int status = progress.anyFailed() || stopRequested.load() ? 1 : 0;
   if (a.index) {
