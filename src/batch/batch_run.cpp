@@ -24,10 +24,16 @@ std::vector<std::optional<Result>> runBatch(
     converters.push_back(
         std::make_unique<Converter>(options, painter, w, workers > 1 ? &pages : nullptr));
 
+  // A file larger than one worker's share of the batch would end the batch alone if its player
+  // encoded every page itself: its pages go to the other workers from the start.
+  std::int64_t total = 0;
+  for (const Item& item : items) total += item.bytes;
+  const auto longFile = [&](const Item& item) {
+    return workers > 1 && item.bytes * std::int64_t(workers) > total;
+  };
   std::vector<std::optional<Result>> results(items.size());
   std::mutex m;
   std::atomic<std::size_t> next{0};
-  std::atomic<unsigned> playing{workers};
   auto work = [&](unsigned worker) {
     for (;;) {
       while (pages.runOne()) {
@@ -35,19 +41,13 @@ std::vector<std::optional<Result>> runBatch(
       const std::size_t job = stop.load() ? items.size() : next.fetch_add(1);
       if (job >= items.size()) break;
       const std::size_t i = order[job];
-      Result r = converters[worker]->convert(items[i], stop);
+      Result r = converters[worker]->convert(items[i], stop, longFile(items[i]));
       std::lock_guard lock(m);
       results[i] = std::move(r);
       done(i, *results[i]);
     }
     // No file left to start: encode the pages of the files still playing.
-    pages.addHelper();
-    --playing;
-    while (playing.load() > 0) {
-      if (!pages.runOne()) pages.waitBriefly();
-    }
-    while (pages.runOne()) {
-    }
+    pages.helpUntilDone(workers);
   };
   {
     std::vector<std::jthread> threads;
