@@ -206,11 +206,19 @@ int runBatch(const BatchArgs& a) {
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
 
-  // Every file gets a session of its own, whose pictures and cell cache are megabytes of memory
-  // touched for the first time, and the workers' heaps would hand them back to the system after
-  // each file: the page faults of getting them again cost more than the playback. Keeping
-  // freed memory in the process (up to the workers' peak) makes the batch scale with its cores.
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
+  // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
+  // recordings) their storage stays in the workers' heaps between files: fresh pages from the
+  // system for each file would cost more in page faults than the playback. GIF pages (and the
+  // index alone) read the lazy page cell by cell and hardly touch its pixels: there a picture
+  // (a quarter megabyte or more) is mapped on its own, so only the pages that settled cells wrote
+  // are faulted in, and it goes back to the system in the worker that frees it. Kept in the heaps
+  // it was cleared for every file, and on 15 cores the 50 MB of heaps were then given back at
+  // the process's exit, on one core, in 10 ms.
+  const bool lazyPictures =
+      o.mode == batch::Options::Mode::None ||
+      (o.mode == batch::Options::Mode::Pages && o.format == batch::Options::Format::Gif);
+  ::mallopt(M_MMAP_THRESHOLD, lazyPictures ? 256 << 10 : 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
