@@ -24,12 +24,14 @@ std::vector<std::optional<Result>> runBatch(
     converters.push_back(
         std::make_unique<Converter>(options, painter, w, workers > 1 ? &pages : nullptr));
 
-  // A file larger than one worker's share of the batch would end the batch alone if its player
-  // encoded every page itself: its pages go to the other workers from the start.
-  std::int64_t total = 0;
-  for (const Item& item : items) total += item.bytes;
-  const auto longFile = [&](const Item& item) {
-    return workers > 1 && item.bytes * std::int64_t(workers) > total;
+  // A file larger than one worker's share of what is left to start would end the batch alone
+  // if its player encoded every page itself: its pages go to the other workers from the start.
+  // Those are the largest files at first, and towards the end the last files of all, which
+  // spreads the pages of the files that end the batch over the idle workers.
+  std::vector<std::int64_t> left(items.size() + 1, 0);  // bytes of the files from job k on
+  for (std::size_t k = items.size(); k-- > 0;) left[k] = left[k + 1] + items[order[k]].bytes;
+  const auto longFile = [&](std::size_t job) {
+    return workers > 1 && items[order[job]].bytes * std::int64_t(workers) > left[job];
   };
   std::vector<std::optional<Result>> results(items.size());
   std::mutex m;
@@ -41,7 +43,7 @@ std::vector<std::optional<Result>> runBatch(
       const std::size_t job = stop.load() ? items.size() : next.fetch_add(1);
       if (job >= items.size()) break;
       const std::size_t i = order[job];
-      Result r = converters[worker]->convert(items[i], stop, longFile(items[i]));
+      Result r = converters[worker]->convert(items[i], stop, longFile(job));
       std::lock_guard lock(m);
       results[i] = std::move(r);
       done(i, *results[i]);
