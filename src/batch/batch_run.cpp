@@ -24,10 +24,18 @@ std::vector<std::optional<Result>> runBatch(
     converters.push_back(
         std::make_unique<Converter>(options, painter, w, workers > 1 ? &pages : nullptr));
 
+  // A file larger than one worker's share of what is left to start would end the batch alone
+  // if its player encoded every page itself: its pages go to the other workers from the start.
+  // Those are the largest files at first, and towards the end the last files of all, which
+  // spreads the pages of the files that end the batch over the idle workers.
+  std::vector<std::int64_t> left(items.size() + 1, 0);  // bytes of the files from job k on
+  for (std::size_t k = items.size(); k-- > 0;) left[k] = left[k + 1] + items[order[k]].bytes;
+  const auto longFile = [&](std::size_t job) {
+    return workers > 1 && items[order[job]].bytes * std::int64_t(workers) > left[job];
+  };
   std::vector<std::optional<Result>> results(items.size());
   std::mutex m;
   std::atomic<std::size_t> next{0};
-  std::atomic<unsigned> playing{workers};
   auto work = [&](unsigned worker) {
     for (;;) {
       while (pages.runOne()) {
@@ -35,19 +43,13 @@ std::vector<std::optional<Result>> runBatch(
       const std::size_t job = stop.load() ? items.size() : next.fetch_add(1);
       if (job >= items.size()) break;
       const std::size_t i = order[job];
-      Result r = converters[worker]->convert(items[i], stop);
+      Result r = converters[worker]->convert(items[i], stop, longFile(job));
       std::lock_guard lock(m);
       results[i] = std::move(r);
       done(i, *results[i]);
     }
     // No file left to start: encode the pages of the files still playing.
-    pages.addHelper();
-    --playing;
-    while (playing.load() > 0) {
-      if (!pages.runOne()) pages.waitBriefly();
-    }
-    while (pages.runOne()) {
-    }
+    pages.helpUntilDone(workers);
   };
   {
     std::vector<std::jthread> threads;

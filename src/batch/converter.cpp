@@ -69,11 +69,12 @@ struct PageFiles {
 class BatchHost : public session::HeadlessHost {
  public:
   BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
-            PageScratch& scratch)
+            bool longFile, PageScratch& scratch)
       : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
         jobs_(jobs),
+        longFile_(longFile),
         scratch_(scratch) {}
 
   void beep() override {}
@@ -90,7 +91,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
-    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(false) : std::nullopt;
+    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(longFile_) : std::nullopt;
     gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
     try {
       scratch_.indexer.index(page, indexes);
@@ -131,7 +132,7 @@ class BatchHost : public session::HeadlessHost {
         files.finished(path, e.what());
       }
     };
-    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(true) : std::nullopt;
+    std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(longFile_) : std::nullopt;
     if (!buffer) return job(page);
     buffer->pixels = page;  // the same size as the buffer's last page: its storage is used again
     jobs_->queue([job = std::move(job)](PageBuffer& b) { job(b.pixels); }, std::move(*buffer));
@@ -148,6 +149,7 @@ class BatchHost : public session::HeadlessHost {
   const Options& options_;
   const std::atomic<bool>& stop_;
   PageJobs* jobs_;
+  bool longFile_;
   PageScratch& scratch_;
 };
 
@@ -237,7 +239,8 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
   return outputs;
 }
 
-Result Converter::convert(const Item& item, const std::atomic<bool>& stop) {
+Result Converter::convert(const Item& item, const std::atomic<bool>& stop, bool longFile) {
+  longFile_ = longFile;
   Result r;
   if (item.kind == Item::Kind::Refused || item.kind == Item::Kind::Note) {
     r.status = item.kind == Item::Kind::Note ? Result::Status::Skipped : Result::Status::Failed;
@@ -289,7 +292,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, mode, stop, pages_, scratch_);
+  BatchHost host(options_, mode, stop, pages_, longFile_, scratch_);
   std::string openError;
   try {
     if (mode != Options::Mode::None) fs::create_directories(base.parent_path());

@@ -61,8 +61,10 @@ class Converter {
             PageJobs* pages = nullptr);
   // The private copy of a pack member that worker `worker` plays, in options.tempDir.
   static std::filesystem::path copyPath(const Options& options, unsigned worker);
-  // Never throws; `stop` ends a playback in progress (its outputs are removed).
-  Result convert(const Item& item, const std::atomic<bool>& stop);
+  // Never throws; `stop` ends a playback in progress (its outputs are removed). The pages of a
+  // long file go to the shared queue whenever it has room, those of the others only while a
+  // worker with no file left waits for them.
+  Result convert(const Item& item, const std::atomic<bool>& stop, bool longFile = false);
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
@@ -77,6 +79,7 @@ class Converter {
   std::shared_ptr<const GlyphPainter> painter_;
   std::string copyPath_;
   PageJobs* pages_;
+  bool longFile_ = false;
   PageScratch scratch_;
 };
 

@@ -1,19 +1,20 @@
 #pragma once
 // Page files waiting to be encoded, shared by the workers of a batch. A worker playing a file
 // queues its pages here and plays on; every worker takes queued pages before it starts its next
-// file, and a worker with no file left to start only encodes queued pages. So the pages of the
-// long files, which decide when the batch ends, are spread over every core from the start.
-// A GIF page goes into the queue as colour indexes, converted from the lazy page on the
-// player's thread: queueing it costs no copy, so it is queued whenever the queue has room. A
-// page queued as pixels (PNG) costs a copy of the picture, more than its encoding where it is
-// unless another core would be idle: it is queued only while a worker with no file left waits
-// for it. When the queue is full the player encodes the page itself, which keeps memory to a few
+// file, and a worker with no file left to start only encodes queued pages.
+// A page is encoded fastest where it was converted: its colour indexes (or its pixels) are still
+// in that core's cache, and the core's own buffer serves page after page, where a page handed to
+// another core is read from a distant cache into a buffer that went round the pool (some ten per
+// cent more work per page on 15 cores). So a page is queued only where that shortens the batch:
+// the pages of a long file, which would end the batch alone if one worker did all of it, are
+// queued from the start (a PNG page at the cost of a copy of its picture, still far less than
+// its encoding); the pages of the other files only while a worker with no file left waits for
+// them. When the queue is full the player encodes the page itself, which keeps memory to a few
 // pages per worker.
 // The buffers of the pages are used again and again: a fresh megabyte per page would cost more
 // in page faults than its encoding.
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -40,17 +41,12 @@ class PageJobs {
 
   explicit PageJobs(std::size_t capacity) : capacity_(capacity) {}
 
-  // A worker with no file left to start, from now on encoding queued pages.
-  void addHelper() {
-    std::lock_guard lock(m_);
-    ++helpers_;
-  }
   // A buffer for a page to queue, its place in the queue taken; nothing when the queue is full,
-  // or, for a page that costs a copy, when no helper waits for it (the caller then does the job
+  // or, for a page of a short file, when no helper waits for it (the caller then does the job
   // itself, on the page it has).
-  std::optional<PageBuffer> reserve(bool copies) {
+  std::optional<PageBuffer> reserve(bool longFile) {
     std::lock_guard lock(m_);
-    const std::size_t room = copies ? std::min(capacity_, 2 * helpers_) : capacity_;
+    const std::size_t room = longFile ? capacity_ : std::min(capacity_, 2 * helpers_);
     if (queue_.size() + reserved_ >= room) return std::nullopt;
     ++reserved_;
     if (pool_.empty()) return PageBuffer();
@@ -75,22 +71,25 @@ class PageJobs {
   }
   // Runs one queued job; false when there was none.
   bool runOne() {
-    Task task;
-    {
-      std::lock_guard lock(m_);
-      if (queue_.empty()) return false;
-      task = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    task.job(task.page);
-    std::lock_guard lock(m_);
-    if (pool_.size() < capacity_) pool_.push_back(std::move(task.page));
+    std::unique_lock lock(m_);
+    if (queue_.empty()) return false;
+    run(lock);
     return true;
   }
-  // Waits a little for a job to be queued.
-  void waitBriefly() {
+  // For a worker with no file left to start: encodes queued pages until each of the `workers`
+  // has come here and the queue is empty. The last one to come wakes the others at once.
+  void helpUntilDone(std::size_t workers) {
     std::unique_lock lock(m_);
-    cv_.wait_for(lock, std::chrono::milliseconds(2), [&] { return !queue_.empty(); });
+    if (++helpers_ >= workers) cv_.notify_all();
+    for (;;) {
+      if (!queue_.empty()) {
+        run(lock);
+      } else if (helpers_ >= workers) {
+        return;
+      } else {
+        cv_.wait(lock);
+      }
+    }
   }
 
  private:
@@ -98,6 +97,16 @@ class PageJobs {
     Job job;
     PageBuffer page;
   };
+  // Runs the first queued job outside the lock and gives its buffer back to the pool.
+  void run(std::unique_lock<std::mutex>& lock) {
+    Task task = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    task.job(task.page);
+    lock.lock();
+    if (pool_.size() < capacity_) pool_.push_back(std::move(task.page));
+  }
+
   std::size_t capacity_;
   std::size_t reserved_ = 0;
   std::size_t helpers_ = 0;

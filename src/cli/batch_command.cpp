@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,23 +89,30 @@ class Progress {
     }
   }
 
-  void showWhileRunning(const std::atomic<bool>& running) {
+  // On a terminal, rewrites the progress line five times a second until stopShowing().
+  void showWhileRunning() {
     if (!tty_) return;
-    while (running.load()) {
-      {
-        std::lock_guard lock(print_);
-        const double s = seconds();
-        const double rate = s > 0 ? double(bytes_.load()) / s : 0;
-        const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
-        std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
-                     done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
-        shown_ = true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::unique_lock lock(print_);
+    while (!stopShowing_) {
+      const double s = seconds();
+      const double rate = s > 0 ? double(bytes_.load()) / s : 0;
+      const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
+      std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
+                   done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
+      shown_ = true;
+      wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopShowing_; });
     }
-    std::lock_guard lock(print_);
     clearLine();
   }
+  // Ends showWhileRunning() at once, not at its next line.
+  void stopShowing() {
+    {
+      std::lock_guard lock(print_);
+      stopShowing_ = true;
+    }
+    wake_.notify_all();
+  }
+  bool showsProgress() const { return tty_; }
 
   void summary() const {
     if (stopRequested.load())
@@ -127,7 +135,9 @@ class Progress {
   std::int64_t totalBytes_;
   bool tty_;
   bool shown_ = false;
+  bool stopShowing_ = false;
   std::mutex print_;
+  std::condition_variable wake_;
   std::atomic<std::size_t> done_{0}, failed_{0}, skipped_{0};
   std::atomic<std::int64_t> pages_{0}, bytes_{0};
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
@@ -196,24 +206,32 @@ int runBatch(const BatchArgs& a) {
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
 
-  // Every file gets a session of its own, whose pictures and cell cache are megabytes of memory
-  // touched for the first time, and the workers' heaps would hand them back to the system after
-  // each file: the page faults of getting them again cost more than the playback. Keeping
-  // freed memory in the process (up to the workers' peak) makes the batch scale with its cores.
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
+  // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
+  // recordings) their storage stays in the workers' heaps between files: fresh pages from the
+  // system for each file would cost more in page faults than the playback. GIF pages (and the
+  // index alone) read the lazy page cell by cell and hardly touch its pixels: there a picture
+  // (a quarter megabyte or more) is mapped on its own, so only the pages that settled cells wrote
+  // are faulted in, and it goes back to the system in the worker that frees it. Kept in the heaps
+  // it was cleared for every file, and on 15 cores the 50 MB of heaps were then given back at
+  // the process's exit, on one core, in 10 ms.
+  const bool lazyPictures =
+      o.mode == batch::Options::Mode::None ||
+      (o.mode == batch::Options::Mode::Pages && o.format == batch::Options::Format::Gif);
+  ::mallopt(M_MMAP_THRESHOLD, lazyPictures ? 256 << 10 : 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
   std::int64_t totalBytes = 0;
   for (const auto& i : items) totalBytes += i.bytes;
   Progress progress(items.size(), totalBytes);
-  std::atomic<bool> running{true};
-  std::thread shower([&] { progress.showWhileRunning(running); });
+  std::thread shower;
+  if (progress.showsProgress()) shower = std::thread([&] { progress.showWhileRunning(); });
   const auto results = batch::runBatch(
       items, o, painter, a.jobs, stopRequested,
       [&](std::size_t i, const batch::Result& r) { progress.finished(items[i], r); });
-  running = false;
-  shower.join();
+  progress.stopShowing();
+  if (shower.joinable()) shower.join();
 
   int status = progress.anyFailed() || stopRequested.load() ? 1 : 0;
   if (a.index) {

@@ -3,10 +3,11 @@
 // since the last clear are reset, so a clear costs at most 4089 stores.
 
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "gif/gif_exception.h"
 #include "gif/lzw_encoder.h"
@@ -20,6 +21,57 @@ static_assert(std::endian::native == std::endian::little, "the bit writer stores
 constexpr int kBlock = 254;                // data bytes per sub-block
 constexpr std::size_t kStageBlocks = 128;  // sub-blocks collected before one stream write
 
+// The coder's two big tables. The string table holds the code of each string (0 = none) and stays
+// zero between images up to `zeroed`. runCodes[(c << 12) + k] is the code of the run of k pixels
+// c, valid for k up to the coder's runLength_[c]: runs only ever grow by one pixel at a time from
+// their longest, so the table holds every run up to that length and no longer one.
+struct Tables {
+  std::uint16_t slots[std::size_t(4096) << 8];
+  std::uint16_t runCodes[std::size_t(4096) << 8];
+  std::size_t zeroed = 0;
+};
+
+// Each thread that encodes holds one Tables; when the thread ends they wait for the next thread
+// in a shared list instead of going back to the system. Unmapping 4 MiB while other threads run
+// interrupts every core of the process to flush the mapping, and the 15 workers of a batch,
+// ending together, took 2 ms doing so one after the other.
+class TablesLease {
+ public:
+  TablesLease() {
+    std::lock_guard lock(spares().m);
+    if (spares().list.empty()) {
+      tables_ = new Tables;  // left unwritten: only the slots in use are ever touched
+    } else {
+      tables_ = spares().list.back();
+      spares().list.pop_back();
+    }
+  }
+  ~TablesLease() {
+    std::lock_guard lock(spares().m);
+    spares().list.push_back(tables_);
+  }
+  TablesLease(const TablesLease&) = delete;
+  TablesLease& operator=(const TablesLease&) = delete;
+  Tables& tables() { return *tables_; }
+
+ private:
+  struct Spares {
+    std::mutex m;
+    std::vector<Tables*> list;
+  };
+  // Never destroyed, so that a thread ending at any time finds it.
+  static Spares& spares() {
+    static Spares* s = new Spares;
+    return *s;
+  }
+  Tables* tables_;
+};
+
+Tables& threadTables() {
+  thread_local TablesLease lease;
+  return lease.tables();
+}
+
 class FastEncoder {
  public:
   FastEncoder(Stream& out, int minCodeSize)
@@ -30,8 +82,9 @@ class FastEncoder {
         end_(clear_ + 1),
         bits_(initBits_),
         maxCode_((1u << initBits_) - 1) {
-    table_ = sharedTable();
-    runCodes_ = sharedRunCodes();
+    Tables& tables = threadTables();
+    table_ = clearedTable(tables, shift_);
+    runCodes_ = tables.runCodes;
     op_ = stage_;
   }
 
@@ -70,26 +123,20 @@ class FastEncoder {
     used_ = 0;
   }
 
-  // One table per thread, big enough for 8-bit pixels, allocated zero once and kept zero
-  // between images: a fresh 2 MiB table per image costs more in page faults than the coding.
-  // calloc takes fresh zero pages from the system without writing them, so only the pages of
-  // the slots an image uses are ever touched (a page of few colours uses a few rows).
-  static std::uint16_t* sharedTable() {
-    struct Free {
-      void operator()(std::uint16_t* p) const { std::free(p); }
-    };
-    thread_local std::unique_ptr<std::uint16_t[], Free> table(
-        static_cast<std::uint16_t*>(std::calloc(std::size_t(4096) << 8, sizeof(std::uint16_t))));
-    if (!table) throw std::bad_alloc();
-    return table.get();
-  }
-
-  // The codes of the runs of one pixel value: runCodes_[(c << 12) + k] is the code of k pixels
-  // c, valid for k up to runLength_[c]. Runs only ever grow by one pixel at a time from
-  // their longest, so the table holds every run up to that length and no longer one.
-  static std::uint16_t* sharedRunCodes() {
-    thread_local std::unique_ptr<std::uint16_t[]> codes(new std::uint16_t[std::size_t(4096) << 8]);
-    return codes.get();
+  // The string table, big enough for 8-bit pixels, is kept zero between images: a fresh 2 MiB
+  // table per image costs more in page faults than the coding. Pixels of b bits only use the
+  // slots below 4096 << b (a page of 16 colours: the first 128 KiB), so the table is cleared up
+  // to there when an image first needs it, and its other pages are never touched. Written, not
+  // read, first: a zero page the system lent for a read is replaced at the first write by a page
+  // of its own, and with other threads running that replacement interrupts every core of the
+  // process to flush the old mapping.
+  static std::uint16_t* clearedTable(Tables& t, unsigned shift) {
+    const std::size_t used = std::size_t(4096) << shift;
+    if (t.zeroed < used) {
+      std::memset(t.slots + t.zeroed, 0, (used - t.zeroed) * sizeof(std::uint16_t));
+      t.zeroed = used;
+    }
+    return t.slots;
   }
 
   void reset() {

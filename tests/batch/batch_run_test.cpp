@@ -1,6 +1,6 @@
 // The batch below the command line: the largest files start first, the queue of pages stays
-// bounded, an output base never names a folder, and a member never grows past the limit whatever
-// its header declared.
+// bounded and takes a short file's pages only for an idle worker, an output base never names a
+// folder, and a member never grows past the limit whatever its header declared.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_run.h"
@@ -43,29 +45,38 @@ TEST(BatchRun, TheLargestFilesStartFirstTiesInInputOrder) {
   for (const auto& r : results) EXPECT_TRUE(r && r->status == Result::Status::Failed);
 }
 
-// Converted pages are queued while every worker still plays a file (they take them between
-// files); pages that cost a copy only for a worker with no file left. Either way the queue never
-// holds more than its capacity, and a buffer given back serves the next page.
-TEST(PageJobs, QueuesConvertedPagesAtOnceCopiesOnlyForHelpersAndStaysBounded) {
+// The pages of a long file are queued while every worker still plays a file (they take them
+// between files); those of a short file only for a worker with no file left. Either way the queue
+// never holds more than its capacity, and a buffer given back serves the next page. A worker with
+// no file left encodes queued pages until the last worker comes, which ends the wait of all.
+TEST(PageJobs, QueuesLongFilesPagesAtOnceOthersOnlyForHelpersAndStaysBounded) {
   PageJobs jobs(2);
-  EXPECT_FALSE(jobs.reserve(true)) << "a copy with nobody free to encode it";
-  auto a = jobs.reserve(false);
-  auto b = jobs.reserve(false);
+  EXPECT_FALSE(jobs.reserve(false)) << "a short file's page with nobody free to encode it";
+  auto a = jobs.reserve(true);
+  auto b = jobs.reserve(true);
   ASSERT_TRUE(a && b);
-  EXPECT_FALSE(jobs.reserve(false)) << "beyond the capacity";
-  int done = 0;
+  EXPECT_FALSE(jobs.reserve(true)) << "beyond the capacity";
+  std::atomic<int> done = 0;
   a->indexes.capacity = 7;  // marks the buffer
   jobs.queue([&](PageBuffer&) { ++done; }, std::move(*a));
   jobs.unreserve(std::move(*b));
   EXPECT_TRUE(jobs.runOne());
   EXPECT_FALSE(jobs.runOne());
   EXPECT_EQ(done, 1);
-  jobs.addHelper();
-  auto c = jobs.reserve(true);
-  auto d = jobs.reserve(true);
-  ASSERT_TRUE(c && d);
+
+  std::thread helper([&] { jobs.helpUntilDone(2); });  // the first of two workers to finish
+  std::optional<PageBuffer> c;
+  while (!(c = jobs.reserve(false))) std::this_thread::yield();  // until the helper is there
+  auto d = jobs.reserve(false);
+  ASSERT_TRUE(d);
   EXPECT_TRUE(c->indexes.capacity == 7 || d->indexes.capacity == 7) << "the buffer is reused";
-  EXPECT_FALSE(jobs.reserve(false));
+  EXPECT_FALSE(jobs.reserve(true));
+  jobs.queue([&](PageBuffer&) { ++done; }, std::move(*c));
+  jobs.queue([&](PageBuffer&) { ++done; }, std::move(*d));
+  jobs.helpUntilDone(2);  // the second: both return once the queue is empty
+  helper.join();
+  EXPECT_EQ(done, 3);
+  EXPECT_FALSE(jobs.runOne());
 }
 
 TEST(BatchInputs, AnOutputBaseNeverEndsInADotFolder) {
