@@ -15,4 +15,11 @@ void addInfoCommand(CLI::App& app, int& status);     // info FILE [--json]
 void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gif [options]
 void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
 
+// Ends the process with `status` once a command has written, closed and reported everything,
+// without taking its session, pictures and caches down piece by piece: the system frees them
+// at once, and the piecewise teardown cost a one-page playback a quarter of a millisecond, as
+// much as converting a page. Under the sanitizers it only returns `status`, so that the leak
+// check at the exit still runs.
+int endRun(int status);
+
 }  // namespace tapestra::cli

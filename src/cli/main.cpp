@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -10,6 +11,24 @@
 #include <utility>
 
 #include "cli/commands.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAPESTRA_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAPESTRA_LEAK_CHECK 1
+#endif
+#endif
+
+int tapestra::cli::endRun(int status) {
+#ifndef TAPESTRA_LEAK_CHECK
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
+  return status;
+}
 
 int main(int argc, char** argv) {
   using namespace tapestra::cli;

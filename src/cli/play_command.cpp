@@ -117,7 +117,7 @@ int runPlay(const PlayOptions& o) {
                  int(session.state().PageCount));
     status = 1;
   }
-  return status;
+  return endRun(status);
 }
 
 }  // namespace
