@@ -246,7 +246,7 @@ int runBatch(const BatchArgs& a) {
   progress.summary();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
-  return status;
+  return endRun(status);
 }
 
 }  // namespace
