@@ -24,6 +24,7 @@
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
 #include "gif/gif_image.h"
+#include "platform/same_colours.h"
 #include "session/display_picture.h"
 
 using namespace tapestra;
@@ -32,6 +33,8 @@ using namespace tapestra::app::testing;
 using std::chrono::nanoseconds;
 
 namespace {
+
+using tapestra::testing::sameColours;
 
 // A clock that never waits and runs a script at every sleep.
 class ScriptedClock : public session::PacingClock {
@@ -109,14 +112,6 @@ Ending endingOf(const std::vector<std::uint8_t>& bytes) {
   return e;
 }
 
-bool samePixels(const Bitmap& a, const Bitmap& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (colorOnly(a.pixel(x, y)) != colorOnly(b.pixel(x, y))) return false;
-  return true;
-}
-
 }  // namespace
 
 class RecordWindowTest : public QObject {
@@ -173,7 +168,7 @@ class RecordWindowTest : public QObject {
     QVERIFY(window == bytesOf(cliFile));
     QVERIFY(gif::testing::giflibDecode(window).ok());
     // The end of the animation is what the window shows.
-    QVERIFY(samePixels(endingOf(window).screen, session::displayPicture(f.engine())));
+    QVERIFY(sameColours(endingOf(window).screen, session::displayPicture(f.engine())));
 
     // Again under the same name: No keeps the file, and no rate is asked for.
     w.dialogs->clearRecords();
@@ -225,8 +220,8 @@ class RecordWindowTest : public QObject {
     // It lasts until the stop (0.6 s of the line), on the frame grid, and then the hold.
     QVERIFY2(std::abs(e.duration - (60 + options.holdHundredths)) <= 4,
              qPrintable(QString::number(e.duration)));
-    QVERIFY(samePixels(e.screen, session::displayPicture(f.engine())));
-    QVERIFY(!samePixels(e.screen, full.screen));
+    QVERIFY(sameColours(e.screen, session::displayPicture(f.engine())));
+    QVERIFY(!sameColours(e.screen, full.screen));
   }
 
   // X during a recording: it ends, the animation is written, then the close question comes.

@@ -10,8 +10,11 @@
 #include "cli/cli_runner.h"
 #include "platform/bitmap.h"
 #include "platform/bmp.h"
+#include "platform/same_colours.h"
 
 namespace {
+
+using tapestra::testing::sameColours;
 
 namespace fs = std::filesystem;
 
@@ -59,14 +62,6 @@ Animation readAnimation(const fs::path& p) {
   return a;
 }
 
-bool samePixels(const Bitmap& a, const Bitmap& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (tapestra::colorOnly(a.pixel(x, y)) != tapestra::colorOnly(b.pixel(x, y))) return false;
-  return true;
-}
-
 TEST_F(RecordCommand, TheLastFrameIsTheDisplayPicture) {
   const std::string ans = ansiFixture("two_pages.ans");
   const CliResult r =
@@ -83,10 +78,10 @@ TEST_F(RecordCommand, TheLastFrameIsTheDisplayPicture) {
   EXPECT_EQ(p.status, 0) << p.err;
   const Bitmap display = tapestra::readBmpFile((dir_ / "d.bmp").string());
   EXPECT_EQ(display.size(), (tapestra::Size{240, 150}));
-  EXPECT_TRUE(samePixels(a.last, display));
+  EXPECT_TRUE(sameColours(a.last, display));
   // Two pages: the display shows the view's scrolled rows above the last page's, unlike the
   // page picture alone.
-  EXPECT_FALSE(samePixels(display, tapestra::readBmpFile((dir_ / "p.bmp").string())));
+  EXPECT_FALSE(sameColours(display, tapestra::readBmpFile((dir_ / "p.bmp").string())));
 }
 
 TEST_F(RecordCommand, BoxesAndFailuresAreSaid) {

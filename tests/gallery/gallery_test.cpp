@@ -23,9 +23,12 @@
 #include "platform/bmp.h"
 #include "platform/font_lookup.h"
 #include "platform/png_file.h"
+#include "platform/same_colours.h"
 
 namespace tapestra::gallery {
 namespace {
+
+using tapestra::testing::sameColours;
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -98,14 +101,6 @@ struct Collected {
   }
 };
 
-bool samePixels(const Bitmap& a, const Bitmap& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (colorOnly(a.pixel(x, y)) != colorOnly(b.pixel(x, y))) return false;
-  return true;
-}
-
 // A folder: art in three name forms, one with a record, a file too large to take, and what a
 // gallery of that folder must not show (other names, a subfolder's art).
 struct FolderFixture {
@@ -171,7 +166,7 @@ TEST(Gallery, ThumbnailsArriveAndTheCacheServesTheSecondOpening) {
   EXPECT_EQ(page.size(), tinySettings().pageSize());
   const Size size = fitInBox(page.size(), {160, 100});
   EXPECT_EQ(size, tinySettings().thumbnailSize());
-  EXPECT_TRUE(samePixels(a.picture, shrink(page, size)));
+  EXPECT_TRUE(sameColours(a.picture, shrink(page, size)));
   EXPECT_NE(colorOnly(a.picture.pixel(1, 1)), kBlack);  // the red letters at the top left
 
   Collected second;
@@ -182,7 +177,7 @@ TEST(Gallery, ThumbnailsArriveAndTheCacheServesTheSecondOpening) {
     EXPECT_EQ(loader.cached(), 2);
   }
   EXPECT_TRUE(second.byRow[0].fromCache);
-  EXPECT_TRUE(samePixels(second.byRow[0].picture, a.picture));
+  EXPECT_TRUE(sameColours(second.byRow[0].picture, a.picture));
   EXPECT_EQ(second.byRow[0].title, "Red Letters");
 
   // Another font size is another key.
@@ -204,7 +199,7 @@ TEST(Gallery, ThumbnailsArriveAndTheCacheServesTheSecondOpening) {
     loader.wait();
     EXPECT_EQ(loader.rendered(), 2);
   }
-  EXPECT_TRUE(samePixels(third.byRow[0].picture, a.picture));
+  EXPECT_TRUE(sameColours(third.byRow[0].picture, a.picture));
   for (const auto& e : fs::directory_iterator(cacheDir.path)) {
     if (e.path().extension() != ".png") continue;
     EXPECT_EQ(readPngFile(e.path().string()).size(), size);

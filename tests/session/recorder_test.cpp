@@ -15,6 +15,7 @@
 #include "gif/gif_image.h"
 #include "gif/gif_read_oracle.h"
 #include "gif/gif_stream_writer.h"
+#include "platform/same_colours.h"
 #include "render/player.h"
 #include "session/display_picture.h"
 #include "session/headless_host.h"
@@ -23,6 +24,8 @@
 
 namespace tapestra::session {
 namespace {
+
+using tapestra::testing::sameColours;
 
 using testing::TempFolder;
 
@@ -61,14 +64,6 @@ Decoded decode(const std::vector<std::uint8_t>& bytes) {
     d.disposals.push_back(gce ? gce->Disposal() : -1);
   }
   return d;
-}
-
-bool samePixels(const Bitmap& a, const Bitmap& b) {
-  if (a.size() != b.size()) return false;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (colorOnly(a.pixel(x, y)) != colorOnly(b.pixel(x, y))) return false;
-  return true;
 }
 
 // The display after playing only the first n bytes, from a fresh engine.
@@ -139,7 +134,7 @@ TEST(Recorder, EveryFrameIsTheDisplayAfterTheBytesArrivedByItsStart) {
   ASSERT_GE(d.frames.size(), 5u);
   EXPECT_EQ(d.loop, 2);
   for (int disposal : d.disposals) EXPECT_EQ(disposal, int(gif::GifDisposal::DoNotDispose));
-  EXPECT_TRUE(samePixels(d.frames.front(), Bitmap(240, 150)));  // black, as after File
+  EXPECT_TRUE(sameColours(d.frames.front(), Bitmap(240, 150)));  // black, as after File
 
   // Frame times up to the end of the playback, each against a fresh playback of its bytes: the
   // grid k / fps to the nearest hundredth, byte i in once (i + 1) x 10 / baud has passed.
@@ -149,7 +144,7 @@ TEST(Recorder, EveryFrameIsTheDisplayAfterTheBytesArrivedByItsStart) {
     t = std::llround(double(k) * 100.0 / options.fps);
     std::int64_t n = 0;
     while (n < total && double(n + 1) * 10.0 / options.baud <= double(t) / 100.0 + 1e-9) ++n;
-    EXPECT_TRUE(samePixels(d.frames[std::size_t(frameAt(d, t))], displayAfter(kOnePage, n)))
+    EXPECT_TRUE(sameColours(d.frames[std::size_t(frameAt(d, t))], displayAfter(kOnePage, n)))
         << "frame " << k << " at " << t << " hundredths, " << n << " bytes";
     if (n == total) break;
   }
@@ -162,7 +157,7 @@ TEST(Recorder, EveryFrameIsTheDisplayAfterTheBytesArrivedByItsStart) {
   EXPECT_EQ(d.delays.back(), options.holdHundredths);
   // Merged: no two frames in a row look the same.
   for (std::size_t j = 1; j < d.frames.size(); ++j)
-    EXPECT_FALSE(samePixels(d.frames[j - 1], d.frames[j])) << "frames " << j - 1 << ", " << j;
+    EXPECT_FALSE(sameColours(d.frames[j - 1], d.frames[j])) << "frames " << j - 1 << ", " << j;
 }
 
 TEST(Recorder, FramesAreChangedRectanglesThatGiflibReadsAlike) {
@@ -211,10 +206,10 @@ TEST(Recorder, ALongFileScrollsInTheFrames) {
   for (const Bitmap& f : d.frames) {
     Bitmap top(240, 6);
     copyRect(top, Rect{0, 0, 240, 6}, f, Rect{0, 0, 240, 6});
-    scrolled |= samePixels(top, rowTwo);
+    scrolled |= sameColours(top, rowTwo);
   }
   EXPECT_TRUE(scrolled);
-  EXPECT_TRUE(samePixels(d.frames.back(), displayAfter(art, art.size())));
+  EXPECT_TRUE(sameColours(d.frames.back(), displayAfter(art, art.size())));
 }
 
 TEST(Recorder, StretchesWithoutChangeBecomeOneFrame) {
