@@ -57,6 +57,17 @@ Bitmap picture(int w, int h, Color c) {
   return b;
 }
 
+// Moves the cursor of a shown file dialog onto `path` in its list, as a click or an arrow key
+// does it, once the list shows the folder.
+void moveCursorTo(QFileDialog& dialog, const QString& path) {
+  auto* list = dialog.findChild<QListView*>("listView");
+  QVERIFY(list);
+  QModelIndex index;
+  QTRY_VERIFY((index = dialog.findChild<QFileSystemModel*>()->index(path)).isValid() &&
+              list->model()->rowCount(list->rootIndex()) > 0);
+  list->setCurrentIndex(index);
+}
+
 }  // namespace
 
 class WidgetsTest : public QObject {
@@ -246,13 +257,8 @@ class WidgetsTest : public QObject {
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QVERIFY(dialog.isAncestorOf(dialog.pane()));
     dialog.show();
-    // The cursor moves onto the file in the dialog's list, as a click or an arrow key does it.
-    auto* list = dialog.findChild<QListView*>("listView");
-    QVERIFY(list);
-    QModelIndex index;
-    QTRY_VERIFY((index = dialog.findChild<QFileSystemModel*>()->index(path)).isValid() &&
-                list->model()->rowCount(list->rootIndex()) > 0);
-    list->setCurrentIndex(index);
+    moveCursorTo(dialog, path);
+    if (QTest::currentTestFailed()) return;
     QTRY_COMPARE(dialog.pane()->caption(), QString("Bild: (30x20)"));
   }
 
@@ -266,12 +272,8 @@ class WidgetsTest : public QObject {
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
     dialog.show();
-    auto* list = dialog.findChild<QListView*>("listView");
-    QVERIFY(list);
-    QModelIndex index;
-    QTRY_VERIFY((index = dialog.findChild<QFileSystemModel*>()->index(path)).isValid() &&
-                list->model()->rowCount(list->rootIndex()) > 0);
-    list->setCurrentIndex(index);
+    moveCursorTo(dialog, path);
+    if (QTest::currentTestFailed()) return;
     QTRY_COMPARE(
         dialog.preview(),
         QString("art.ans\n255 bytes\nTest art by tapestra\nGroup: tests\nDate: 2024-01-31"));
