@@ -24,8 +24,8 @@ class DeviceIndexer {
       if (slots_[h].color == kEmpty) return -1;
     }
   }
-  // How many colours have been met.
-  int count() const { return count_; }
+  // How many colours the table holds (it only grows while the indexer adds to it).
+  int count() const { return table_.EntryCount(); }
 
  private:
   static unsigned slotOf(Color c) { return (c * 0x9E3779B1u) >> 22; }
@@ -44,7 +44,6 @@ class DeviceIndexer {
   bool started_ = false;
   Color colorA_ = 0, colorB_ = 0;
   std::uint8_t indexA_ = 0, indexB_ = 0;
-  int count_ = 0;
   Slot slots_[1024];
 };
 

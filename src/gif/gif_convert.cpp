@@ -128,10 +128,7 @@ std::uint8_t DeviceIndexer::lookup(Color c) {
   unsigned h = slotOf(c);
   if (slots_[h].color != c) [[unlikely]] {
     while (slots_[h].color != c && slots_[h].color != kEmpty) h = (h + 1) & 1023;
-    if (slots_[h].color == kEmpty) {
-      slots_[h] = Slot{c, std::uint8_t(table_.Add(c))};
-      ++count_;
-    }
+    if (slots_[h].color == kEmpty) slots_[h] = Slot{c, std::uint8_t(table_.Add(c))};
   }
   return slots_[h].index;
 }
