@@ -14,6 +14,7 @@ void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bm
 void addInfoCommand(CLI::App& app, int& status);     // info FILE [--json]
 void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gif [options]
 void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
+void addRenderCommand(CLI::App& app, int& status);   // render FILE --out OUT.png [options]
 
 // Ends the process with `status` once a command has written, closed and reported everything,
 // without taking its session, pictures and caches down piece by piece: the system frees them

@@ -18,13 +18,7 @@ namespace {
 
 constexpr int kMaxPaletteColours = 256;
 
-// Fills the bytes of one image row as libpng takes them. It runs between libpng's calls, so it
-// must not throw: libpng leaves its frames by longjmp, never by unwinding.
-class RowSource {
- public:
-  virtual ~RowSource() = default;
-  virtual void fillRow(int y, std::uint8_t* row) const noexcept = 0;
-};
+using RowSource = PngRowSource;
 
 // The colours of a picture in the order the rows first show them, with a sorted copy for lookup.
 class ColourTable {
@@ -96,7 +90,7 @@ class MappedRows : public RowSource {
  public:
   MappedRows(const Bitmap& picture, const ColourTable& table, int depth)
       : picture_(picture), table_(table), depth_(depth) {}
-  void fillRow(int y, std::uint8_t* row) const noexcept override {
+  void fillRow(int y, std::uint8_t* row) noexcept override {
     std::memset(row, 0, (std::size_t(picture_.width()) * depth_ + 7) / 8);
     Color last = 0;
     unsigned lastIndex = 0;
@@ -121,7 +115,7 @@ class MappedRows : public RowSource {
 class IndexRows : public RowSource {
  public:
   IndexRows(const Bitmap& picture, int depth) : picture_(picture), depth_(depth) {}
-  void fillRow(int y, std::uint8_t* row) const noexcept override {
+  void fillRow(int y, std::uint8_t* row) noexcept override {
     std::memset(row, 0, (std::size_t(picture_.width()) * depth_ + 7) / 8);
     for (int x = 0; x < picture_.width(); ++x) packIndex(row, x, depth_, picture_.index(x, y));
   }
@@ -134,7 +128,7 @@ class IndexRows : public RowSource {
 class RgbRows : public RowSource {
  public:
   explicit RgbRows(const Bitmap& picture) : picture_(picture) {}
-  void fillRow(int y, std::uint8_t* row) const noexcept override {
+  void fillRow(int y, std::uint8_t* row) noexcept override {
     for (int x = 0; x < picture_.width(); ++x) {
       const Color c = colourAt(picture_, x, y);
       row[3 * x] = redOf(c);
@@ -154,7 +148,8 @@ struct Image {
   int colourType = PNG_COLOR_TYPE_PALETTE;
   int depth = 8;
   std::vector<png_color> palette;
-  const RowSource* rows = nullptr;
+  PngCompression compression;
+  RowSource* rows = nullptr;
   std::uint8_t* rowBuffer = nullptr;
 };
 
@@ -208,7 +203,8 @@ bool encode(const Image& image, Session& session) {
     return false;
   }
   png_set_write_fn(png, &session, onWrite, onFlush);
-  png_set_compression_level(png, 9);
+  png_set_compression_level(png, image.compression.level);
+  png_set_compression_strategy(png, image.compression.strategy);
   // Filters rarely help palette indexes; adaptive filtering is what shrinks RGB rows.
   const bool palette = image.colourType == PNG_COLOR_TYPE_PALETTE;
   png_set_filter(png, PNG_FILTER_TYPE_BASE, palette ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
@@ -230,7 +226,7 @@ png_color toPng(Color c) {
   return png_color{redOf(c), greenOf(c), blueOf(c)};
 }
 
-void writeImage(Image& image, const RowSource& rows, Stream& out) {
+void writeImage(Image& image, RowSource& rows, Stream& out) {
   const int channels = image.colourType == PNG_COLOR_TYPE_PALETTE ? 1 : 3;
   std::vector<std::uint8_t> buffer((std::size_t(image.width) * channels * image.depth + 7) / 8);
   image.rows = &rows;
@@ -378,7 +374,8 @@ void writePng(const Bitmap& picture, Stream& out) {
       image.palette.push_back(
           toPng(std::size_t(i) < picture.palette().size() ? picture.palette()[i] : kBlack));
     image.depth = bitDepthFor(entries);
-    writeImage(image, IndexRows(picture, image.depth), out);
+    IndexRows rows(picture, image.depth);
+    writeImage(image, rows, out);
     return;
   }
 
@@ -386,12 +383,32 @@ void writePng(const Bitmap& picture, Stream& out) {
   if (collectColours(picture, table)) {
     for (Color c : table.colours()) image.palette.push_back(toPng(c));
     image.depth = bitDepthFor(int(table.colours().size()));
-    writeImage(image, MappedRows(picture, table, image.depth), out);
+    MappedRows rows(picture, table, image.depth);
+    writeImage(image, rows, out);
     return;
   }
   image.colourType = PNG_COLOR_TYPE_RGB;
   image.depth = 8;
-  writeImage(image, RgbRows(picture), out);
+  RgbRows rows(picture);
+  writeImage(image, rows, out);
+}
+
+void writePngRows(const PngLayout& layout, PngRowSource& rows, Stream& out) {
+  if (layout.width < 1 || layout.height < 1) throw PngError("Cannot write an empty picture as PNG");
+  if (layout.palette.size() > std::size_t(kMaxPaletteColours))
+    throw PngError("A palette PNG holds at most 256 colours");
+  Image image;
+  image.width = layout.width;
+  image.height = layout.height;
+  image.compression = layout.compression;
+  if (layout.palette.empty()) {
+    image.colourType = PNG_COLOR_TYPE_RGB;
+    image.depth = 8;
+  } else {
+    for (Color c : layout.palette) image.palette.push_back(toPng(c));
+    image.depth = layout.bitDepth;
+  }
+  writeImage(image, rows, out);
 }
 
 void writePngFile(const Bitmap& picture, const std::string& path) {
