@@ -78,7 +78,7 @@ PngCompression scenePngCompression() {
 }
 
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               Stream& out) {
+                               Stream& out, int threads) {
   canvas::CanvasRaster raster(scene.canvas(), scene.font(), scene.rasterOptions(scale));
   ScenePicture picture{raster.width(), raster.height(), int(raster.colours().size())};
   if (format == PictureFormat::Gif) {
@@ -115,14 +115,14 @@ ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureForm
     depth = raster.colours().size() <= 16 ? 4 : 8;
     layout.bitDepth = depth;
   }
-  writePngInBands(layout, RasterRows(raster, depth), out);
+  writePngInBands(layout, RasterRows(raster, depth), out, threads);
   return picture;
 }
 
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               const std::string& path) {
+                               const std::string& path, int threads) {
   AtomicFile file(path);
-  const ScenePicture picture = writeScenePicture(scene, scale, format, file.stream());
+  const ScenePicture picture = writeScenePicture(scene, scale, format, file.stream(), threads);
   file.commit();
   return picture;
 }
