@@ -46,6 +46,11 @@ struct Cups {
   decltype(&::cupsFreeJobs) cupsFreeJobs = nullptr;
   decltype(&::ippGetCount) ippGetCount = nullptr;
   decltype(&::ippGetResolution) ippGetResolution = nullptr;
+  decltype(&::cupsServer) cupsServer = nullptr;
+  decltype(&::ippPort) ippPort = nullptr;
+  decltype(&::cupsEncryption) cupsEncryption = nullptr;
+  decltype(&::httpConnect2) httpConnect2 = nullptr;
+  decltype(&::httpClose) httpClose = nullptr;
   std::string error;  // why the library cannot be used; empty when it can
 };
 
@@ -90,6 +95,11 @@ const Cups& cups() {
     bind(library, "cupsFreeJobs", c.cupsFreeJobs, c.error);
     bind(library, "ippGetCount", c.ippGetCount, c.error);
     bind(library, "ippGetResolution", c.ippGetResolution, c.error);
+    bind(library, "cupsServer", c.cupsServer, c.error);
+    bind(library, "ippPort", c.ippPort, c.error);
+    bind(library, "cupsEncryption", c.cupsEncryption, c.error);
+    bind(library, "httpConnect2", c.httpConnect2, c.error);
+    bind(library, "httpClose", c.httpClose, c.error);
     return c;
   }();
   if (!api.error.empty()) throw PrintError(api.error);
@@ -105,16 +115,33 @@ std::string lastError() {
   return text && *text ? text : "no reason given";
 }
 
+// Whether the print server takes a connection. libcups reports a queue it could not ask
+// about as not found, also when no server was there to ask.
+bool serverAnswers() {
+  const Cups& c = cups();
+  http_t* http = c.httpConnect2(c.cupsServer(), c.ippPort(), nullptr, AF_UNSPEC, c.cupsEncryption(),
+                                1, 10000, nullptr);
+  if (!http) return false;
+  c.httpClose(http);
+  return true;
+}
+
+std::string noServer() {
+  return std::string("No print server (CUPS) answers at ") + cups().cupsServer();
+}
+
 // What the server said when a request about `queue` failed.
 [[noreturn]] void failRequest(const std::string& queue, const std::string& doing) {
   const ipp_status_t status = cups().cupsLastError();
-  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL) {
-    throw PrintError("No print server (CUPS) answers, so the printer " + quoted(queue) +
-                     " cannot be reached: " + lastError());
+  const std::string said = lastError();
+  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL ||
+      !serverAnswers()) {
+    throw PrintError(noServer() + ", so the printer " + quoted(queue) + " cannot be reached (" +
+                     said + ")");
   }
   if (status == IPP_STATUS_ERROR_NOT_FOUND)
     throw PrintError("The printer " + quoted(queue) + " is not known to CUPS");
-  throw PrintError("The printer " + quoted(queue) + " " + doing + ": " + lastError());
+  throw PrintError("The printer " + quoted(queue) + " " + doing + ": " + said);
 }
 
 struct DestDeleter {
@@ -255,10 +282,10 @@ std::vector<QueueInfo> listQueues() {
   cups_dest_t* dests = nullptr;
   const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   const auto free = [&] { cups().cupsFreeDests(count, dests); };
-  if (count == 0 && cups().cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
-      cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) {
+  if (count == 0 && !serverAnswers()) {
+    const std::string said = lastError();
     free();
-    throw PrintError("No print server (CUPS) answers: " + lastError());
+    throw PrintError(noServer() + " (" + said + ")");
   }
   std::vector<QueueInfo> queues;
   try {
