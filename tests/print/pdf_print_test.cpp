@@ -40,6 +40,29 @@ TEST(PdfPrintDevice, PrintableAreaIsTheSheetInDevicePixels) {
   EXPECT_THROW(PdfPrintDevice(Paper::A4, false, 0), PrintError);
 }
 
+// A printer's paper: the job's origin is the corner of the printable area, which lies within
+// the margins; landscape turns the sheet a quarter counter-clockwise, margins and all.
+TEST(PdfPrintDevice, PrintableAreaLiesWithinThePapersMargins) {
+  const Sheet portrait{612, 792, 18, 9, 36, 27};  // left, top, right, bottom
+  const Sheet turned = landscapeSheet(portrait);
+  EXPECT_EQ((std::vector<double>{turned.widthPoints, turned.heightPoints, turned.leftPoints,
+                                 turned.topPoints, turned.rightPoints, turned.bottomPoints}),
+            (std::vector<double>{792, 612, 27, 18, 9, 36}));
+
+  PdfPrintDevice device(portrait, 144);
+  EXPECT_EQ(device.pageSize(), (Size{(612 - 18 - 36) * 2, (792 - 9 - 27) * 2}));
+  device.beginDocument();
+  device.drawPicture({0, 0, 144, 72}, Bitmap(2, 1));
+  device.endDocument();
+  const std::string pdf(device.document().begin(), device.document().end());
+  // One inch wide, half an inch high, its top-left corner at the printable area's.
+  EXPECT_NE(pdf.find("q 72.0000 0 0 36.0000 18.0000 747.0000 cm /Im0 Do Q"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+
+  for (const Sheet& bad : {Sheet{612, 792, 300, 0, 312, 0}, Sheet{612, 792, 0, -1, 0, 0}})
+    EXPECT_THROW(PdfPrintDevice(bad, 300), PrintError);
+}
+
 TEST(PdfPrintDevice, EmptyRectangleDrawsNothing) {
   PdfPrintDevice device(Paper::A4, false);
   device.beginDocument();
