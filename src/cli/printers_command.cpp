@@ -23,6 +23,10 @@ void show(const print::QueueInfo& q) {
   std::printf("%s:%s %s, %s, reasons %s\n", q.name.c_str(), q.isDefault ? " default," : "",
               q.state.c_str(), q.accepting ? "accepting jobs" : "not accepting jobs",
               q.reasons.c_str());
+  if (!q.problem.empty()) {
+    std::printf("  %s\n", q.problem.c_str());
+    return;
+  }
   std::string line = "  resolutions";
   for (int dpi : q.resolutions) line += " " + std::to_string(dpi);
   if (q.resolutions.empty()) line += " none";

@@ -212,7 +212,8 @@ std::vector<int> resolutionsOf(cups_dest_t* dest, cups_dinfo_t* info, int& fallb
   return list;
 }
 
-QueueInfo describe(cups_dest_t* dest) {
+// What the queue's own record says, without asking it anything more.
+QueueInfo recordOf(const cups_dest_t* dest) {
   QueueInfo q;
   q.name = dest->name;
   q.isDefault = dest->is_default != 0;
@@ -220,6 +221,11 @@ QueueInfo describe(cups_dest_t* dest) {
   q.reasons = option(dest, "printer-state-reasons");
   if (q.reasons.empty()) q.reasons = "none";
   q.accepting = option(dest, "printer-is-accepting-jobs") != "false";
+  return q;
+}
+
+QueueInfo describe(cups_dest_t* dest) {
+  QueueInfo q = recordOf(dest);
   const InfoPtr info = destInfo(q.name, dest);
   q.resolutions = resolutionsOf(dest, info.get(), q.defaultResolution);
   const int count =
@@ -272,6 +278,8 @@ const char* stateText(JobState s) {
       return "aborted";
     case JobState::Completed:
       return "completed";
+    case JobState::Ended:
+      return "ended (the server keeps no record of it)";
   }
   return "unknown";
 }
@@ -291,7 +299,15 @@ std::vector<QueueInfo> listQueues() {
   try {
     for (int i = 0; i < count; ++i) {
       if (dests[i].instance) continue;  // a saved set of options, not a queue
-      queues.push_back(describe(&dests[i]));
+      try {
+        queues.push_back(describe(&dests[i]));
+      } catch (const PrintError& e) {
+        if (!serverAnswers()) throw;
+        // One queue that cannot be asked (a printer on the network that is away) leaves the
+        // others listed.
+        queues.push_back(recordOf(&dests[i]));
+        queues.back().problem = e.what();
+      }
     }
   } catch (...) {
     free();
@@ -367,7 +383,12 @@ JobStatus jobStatus(const std::string& queue, int id, const std::string& title) 
     }
   }
   cups().cupsFreeJobs(count, jobs);
-  if (!found) failRequest(queue, "does not know its job " + std::to_string(id));
+  if (!found) {
+    // The list holds every job the server remembers; a job sent and gone has ended.
+    if (!serverAnswers()) failRequest(queue, "could not be asked about its job");
+    status.state = JobState::Ended;
+    return status;
+  }
   if (!status.finished()) {
     // A job that waits on a stopped printer never ends by itself: say why it waits.
     const DestPtr dest = namedDest(queue);

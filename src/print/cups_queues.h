@@ -31,10 +31,12 @@ struct QueueInfo {
   int defaultResolution = 0;     // 0 when the queue names none
   std::vector<QueueMedia> media;
   std::string defaultMedia;
+  std::string problem;  // in a listing: why the queue could not tell its paper and resolutions
 };
 
-// Every queue CUPS knows, with its paper and resolutions; none when there is none. Raises
-// PrintError when no print server answers.
+// Every queue CUPS knows, with its paper and resolutions (a queue that cannot tell them is
+// listed with its problem); none when there is none. Raises PrintError when no print server
+// answers.
 std::vector<QueueInfo> listQueues();
 
 // One queue; raises PrintError when it is not there or the server does not answer.
@@ -49,7 +51,8 @@ std::vector<int> queueResolutions(const std::string& queue);
 Sheet queueSheet(const std::string& queue, double widthPoints, double heightPoints, bool landscape,
                  std::string& media);
 
-enum class JobState { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed };
+// Ended: gone from the server's list, which keeps no record of finished jobs.
+enum class JobState { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed, Ended };
 
 struct JobStatus {
   std::string queue;
