@@ -134,10 +134,12 @@ std::string noServer() {
 [[noreturn]] void failRequest(const std::string& queue, const std::string& doing) {
   const ipp_status_t status = cups().cupsLastError();
   const std::string said = lastError();
-  if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL ||
-      !serverAnswers()) {
-    throw PrintError(noServer() + ", so the printer " + quoted(queue) + " cannot be reached (" +
-                     said + ")");
+  const bool unavailable =
+      status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+  if (unavailable || !serverAnswers()) {
+    // Without a server libcups still says the queue does not exist; that part is left out.
+    throw PrintError(noServer() + ", so the printer " + quoted(queue) + " cannot be reached" +
+                     (unavailable ? " (" + said + ")" : std::string()));
   }
   if (status == IPP_STATUS_ERROR_NOT_FOUND)
     throw PrintError("The printer " + quoted(queue) + " is not known to CUPS");
@@ -291,9 +293,8 @@ std::vector<QueueInfo> listQueues() {
   const int count = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   const auto free = [&] { cups().cupsFreeDests(count, dests); };
   if (count == 0 && !serverAnswers()) {
-    const std::string said = lastError();
     free();
-    throw PrintError(noServer() + " (" + said + ")");
+    throw PrintError(noServer());
   }
   std::vector<QueueInfo> queues;
   try {
