@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
   static constexpr std::pair<std::string_view, Add> kCommands[] = {
       {"play", addPlayCommand},   {"gif-info", addGifInfoCommand}, {"gif-draw", addGifDrawCommand},
       {"print", addPrintCommand}, {"info", addInfoCommand},        {"record", addRecordCommand},
-      {"batch", addBatchCommand}, {"render", addRenderCommand},
+      {"batch", addBatchCommand}, {"render", addRenderCommand},    {"printers", addQueuesCommand},
   };
   const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const auto& c) { return argc > 1 && c.first == argv[1]; });
