@@ -34,6 +34,13 @@ def joined_art(size):
     return bytes(joined[:size])
 
 
+def growing_art(size):
+    """Rows of 72 cells in eight colours, one after the other: the canvas grows with the input
+    (concatenated art moves its cursor back up and reaches fewer rows)."""
+    line = b"".join(b"\x1b[3%dm" % (i % 8) + bytes([0x41 + i]) * 9 for i in range(8)) + b"\r\n"
+    return (line * (size // len(line) + 1))[:size]
+
+
 def run_once(commands):
     start = time.perf_counter()
     for c in commands:
@@ -104,13 +111,14 @@ def main():
             a, b = folder_bytes(mine), folder_bytes(peer)
             print(f"PNG bytes, {label:31s} ours {a:10d}  ansilove {b:10d}  ({a / b:.3f} of theirs)")
         print("-- peak resident memory of render")
-        for mb in (1, 10, 100):
-            src = os.path.join(tmp, f"art_{mb}mb.ans")
-            with open(src, "wb") as f:
-                f.write(joined_art(mb * 1024 * 1024))
-            kb = peak_rss_kb([CLI, "render", src, "--out", os.path.join(tmp, "big.png")])
-            print(f"{mb:4d} MB input: {kb / 1024:7.1f} MB")
-            os.remove(src)
+        for kind, make in (("corpus art", joined_art), ("growing rows", growing_art)):
+            for mb in (1, 10, 100):
+                src = os.path.join(tmp, f"art_{mb}mb.ans")
+                with open(src, "wb") as f:
+                    f.write(make(mb * 1024 * 1024))
+                kb = peak_rss_kb([CLI, "render", src, "--out", os.path.join(tmp, "big.png")])
+                print(f"{kind:12s} {mb:4d} MB input: {kb / 1024:7.1f} MB")
+                os.remove(src)
 
 
 main()
