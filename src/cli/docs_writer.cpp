@@ -54,26 +54,42 @@ OptionDoc describeOption(const CLI::Option& o) {
   std::vector<std::string> parts = split(o.get_type_name(), ':');
   const std::string type = parts.empty() ? std::string("TEXT") : parts.front();
   std::vector<std::string> checks;
+  std::string existing;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& c = parts[i];
     if (c.size() > 2 && c.front() == '{' && c.back() == '}') {
       d.words = split(c.substr(1, c.size() - 2), ',');
+      // A transformer's table reads "{name->value,...}": the names are what is typed.
+      for (std::string& w : d.words) w = w.substr(0, w.find("->"));
+    } else if (c == "FILE" || c == "DIR") {  // CLI::ExistingFile, CLI::ExistingDirectory
+      checks.push_back(c == "FILE" ? "an existing file" : "an existing folder");
+      existing = c;
     } else {
       checks.push_back(c);
     }
   }
   d.checks = join(checks, "; ");
   d.value = d.words.empty() || type != "TEXT" ? type : join(d.words, "|");
-  d.completion = d.words.empty() ? completionOf(type) : Completion::Words;
+  d.completion =
+      !d.words.empty() ? Completion::Words : completionOf(existing.empty() ? type : existing);
   return d;
 }
 
-std::vector<OptionDoc> describeOptions(const CLI::App& app) {
-  std::vector<OptionDoc> docs;
+void addOptions(const CLI::App& app, std::vector<OptionDoc>& docs) {
   for (const CLI::Option* o : app.get_options()) {
     if (o->get_group().empty()) continue;  // hidden
     docs.push_back(describeOption(*o));
   }
+  // Option groups are unnamed subcommands whose options --help shows as the command's own.
+  for (const CLI::App* group :
+       app.get_subcommands([](const CLI::App* sub) { return sub->get_name().empty(); })) {
+    addOptions(*group, docs);
+  }
+}
+
+std::vector<OptionDoc> describeOptions(const CLI::App& app) {
+  std::vector<OptionDoc> docs;
+  addOptions(app, docs);
   std::stable_partition(docs.begin(), docs.end(), [](const OptionDoc& d) { return d.positional; });
   return docs;
 }
@@ -150,10 +166,20 @@ std::string roffOption(const OptionDoc& o) {
 
 // --- bash ----------------------------------------------------------------------------------
 
+// Words inside a double-quoted bash string.
+std::string bashQuoted(const std::vector<std::string>& words) {
+  std::string out;
+  for (char c : join(words, " ")) {
+    if (c == '"' || c == '$' || c == '`' || c == '\\') out += '\\';
+    out += c;
+  }
+  return "\"" + out + "\"";
+}
+
 std::string bashReply(const OptionDoc& o) {
   switch (o.completion) {
     case Completion::Words:
-      return "_@ID@_reply words \"" + join(o.words, " ") + "\"";
+      return "_@ID@_reply words " + bashQuoted(o.words);
     case Completion::Files:
       return "_@ID@_reply files";
     case Completion::Folders:
@@ -181,16 +207,16 @@ std::string bashCase(const std::vector<OptionDoc>& options, const std::vector<st
   if (!values.empty()) s += "      case $prev in\n" + values + "      esac\n";
   std::string others;
   if (!extra.empty()) {
-    others = "_@ID@_reply words \"" + join(extra, " ") + "\"";
+    others = "_@ID@_reply words " + bashQuoted(extra);
   } else if (firstPositional && firstPositional->completion != Completion::None) {
     others = bashReply(*firstPositional);
   } else if (!firstPositional) {
-    others = "_@ID@_reply words \"" + join(names, " ") + "\"";
+    others = "_@ID@_reply words " + bashQuoted(names);
   } else {
     others = ":";
   }
-  s += "      if [[ $cur == -* ]]; then\n        _@ID@_reply words \"" + join(names, " ") +
-       "\"\n      else\n        " + others + "\n      fi\n";
+  s += "      if [[ $cur == -* ]]; then\n        _@ID@_reply words " + bashQuoted(names) +
+       "\n      else\n        " + others + "\n      fi\n";
   return s;
 }
 

@@ -24,7 +24,7 @@ inline void addWindowOptions(CLI::App& app, WindowArgs& args) {
       ->type_name("FILE.ans");
   app.set_version_flag("--version", std::string("tapestra ") + kVersion,
                        "Print the version and exit");
-  app.footer("In the window, press H for the key of every command.");
+  app.footer("In the window, H lists the keys of the commands.");
   // `--grab OUT.png FILE` plays FILE, saves a picture of the window and quits; `--font` starts
   // with that bitmap font; `--slowdown N` fills the slow-down field; `--zoom N|fit` zooms.
   app.add_option("--grab", args.grab)->group("");
