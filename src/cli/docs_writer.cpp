@@ -57,21 +57,40 @@ OptionDoc describeOption(const CLI::Option& o) {
   std::string existing;
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string& c = parts[i];
-    if (c.size() > 2 && c.front() == '{' && c.back() == '}') {
-      d.words = split(c.substr(1, c.size() - 2), ',');
+    // "{gif,png}" (CLI::IsMember), "value in {a->1,b->2} OR {1,2}" (CLI::CheckedTransformer).
+    const auto open = c.find('{'), close = c.find('}');
+    if (open != std::string::npos && close != std::string::npos && open < close) {
+      d.words = split(c.substr(open + 1, close - open - 1), ',');
       // A transformer's table reads "{name->value,...}": the names are what is typed.
       for (std::string& w : d.words) w = w.substr(0, w.find("->"));
     } else if (c == "FILE" || c == "DIR") {  // CLI::ExistingFile, CLI::ExistingDirectory
       checks.push_back(c == "FILE" ? "an existing file" : "an existing folder");
       existing = c;
-    } else {
+    } else if (c != type) {  // a check described by the value's name says nothing more
       checks.push_back(c);
     }
   }
   d.checks = join(checks, "; ");
-  d.value = d.words.empty() || type != "TEXT" ? type : join(d.words, "|");
-  d.completion =
-      !d.words.empty() ? Completion::Words : completionOf(existing.empty() ? type : existing);
+  d.closed = !d.words.empty();
+  d.value = d.closed && type == "TEXT" ? join(d.words, "|") : type;
+  if (d.closed) {
+    d.completion = Completion::Words;
+    return d;
+  }
+  // A name of alternatives ("N|auto", "NAME|PATH|auto"): the words without capitals are values
+  // to offer, the others placeholders that decide what else is offered.
+  std::vector<std::string> placeholders;
+  for (const std::string& alternative : split(type, '|')) {
+    const bool literal = std::none_of(alternative.begin(), alternative.end(),
+                                      [](unsigned char ch) { return std::isupper(ch); });
+    (literal ? d.words : placeholders).push_back(alternative);
+  }
+  if (!existing.empty()) placeholders = {existing};
+  for (const std::string& p : placeholders) {
+    const Completion c = completionOf(p);
+    if (c == Completion::Files || d.completion == Completion::None) d.completion = c;
+  }
+  if (d.completion == Completion::None && !d.words.empty()) d.completion = Completion::Words;
   return d;
 }
 
@@ -147,7 +166,7 @@ std::string roffOption(const OptionDoc& o) {
     text += (text.empty() ? "" : " ") + add;
   };
   if (o.required) sentence("Required.");
-  if (!o.words.empty()) sentence("One of: " + join(o.words, ", ") + ".");
+  if (o.closed) sentence("One of: " + join(o.words, ", ") + ".");
   if (!o.checks.empty()) sentence("Takes " + o.checks + ".");
   if (!o.fallback.empty()) sentence("Default: " + o.fallback + ".");
   if (!o.excludes.empty()) sentence("Not together with " + join(o.excludes, ", ") + ".");
@@ -181,9 +200,9 @@ std::string bashReply(const OptionDoc& o) {
     case Completion::Words:
       return "_@ID@_reply words " + bashQuoted(o.words);
     case Completion::Files:
-      return "_@ID@_reply files";
+      return "_@ID@_reply files " + bashQuoted(o.words);
     case Completion::Folders:
-      return "_@ID@_reply folders";
+      return "_@ID@_reply folders " + bashQuoted(o.words);
     case Completion::None:
       break;
   }
@@ -241,22 +260,23 @@ std::string zshExplanation(const std::string& text) {
 std::string zshAction(const OptionDoc& o) {
   std::string message = o.positional || o.value.empty() ? o.names.front() : o.value;
   std::replace(message.begin(), message.end(), ':', ' ');
+  std::vector<std::string> words;
+  for (const std::string& w : o.words) {
+    std::string escaped;
+    for (char c : w) {
+      if (c == ' ' || c == '(' || c == ')' || c == ':' || c == '\\') escaped += '\\';
+      escaped += c;
+    }
+    words.push_back(escaped);
+  }
+  const std::string values = "(" + join(words, " ") + ")";
   std::string action = " ";
   if (o.completion == Completion::Words) {
-    std::vector<std::string> words;
-    for (const std::string& w : o.words) {
-      std::string escaped;
-      for (char c : w) {
-        if (c == ' ' || c == '(' || c == ')' || c == '\\') escaped += '\\';
-        escaped += c;
-      }
-      words.push_back(escaped);
-    }
-    action = "(" + join(words, " ") + ")";
-  } else if (o.completion == Completion::Files) {
-    action = "_files";
-  } else if (o.completion == Completion::Folders) {
-    action = "_files -/";
+    action = values;
+  } else if (o.completion != Completion::None) {
+    action = o.completion == Completion::Files ? "_files" : "_files -/";
+    // The words and the names together.
+    if (!words.empty()) action = "{compadd -- " + join(words, " ") + "; " + action + "}";
   }
   return ":" + zshQuoted(message) + ":" + zshQuoted(action);
 }
@@ -366,9 +386,9 @@ std::string bashCompletion(const ProgramDoc& program) {
        "  case $1 in\n"
        "    words) mapfile -t COMPREPLY < <(compgen -W \"$2\" -- \"$cur\") ;;\n"
        "    files) compopt -o filenames 2>/dev/null\n"
-       "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\") ;;\n"
+       "      mapfile -t COMPREPLY < <(compgen -W \"$2\" -- \"$cur\"; compgen -f -- \"$cur\") ;;\n"
        "    folders) compopt -o filenames 2>/dev/null\n"
-       "      mapfile -t COMPREPLY < <(compgen -d -- \"$cur\") ;;\n"
+       "      mapfile -t COMPREPLY < <(compgen -W \"$2\" -- \"$cur\"; compgen -d -- \"$cur\") ;;\n"
        "  esac\n"
        "}\n\n";
   s += "_@ID@() {\n"

@@ -16,8 +16,9 @@ enum class Completion { None, Words, Files, Folders };
 struct OptionDoc {
   std::vector<std::string> names;  // "-j", "--jobs"; the name alone for a positional
   std::string value;               // the value's name as --help shows it; empty for a flag
-  std::vector<std::string> words;  // the values it takes, when a list of them is all it takes
-  Completion completion = Completion::None;
+  std::vector<std::string> words;  // values to offer: all it takes when `closed`
+  bool closed = false;
+  Completion completion = Completion::None;   // Files and Folders offer the words too
   std::string description, checks, fallback;  // checks: the validators' texts ("INT in [1 - 50]")
   std::vector<std::string> excludes;
   bool positional = false, required = false, repeats = false;

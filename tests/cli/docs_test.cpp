@@ -4,18 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "cli/docs_writer.h"
 #include "platform/version.h"
 
 namespace {
 
+using tapestra::cli::Completion;
+using tapestra::cli::OptionDoc;
 using tapestra::testing::CliResult;
 using tapestra::testing::slurp;
 
@@ -168,6 +173,75 @@ TEST_F(Docs, BashOffersSubcommandsOptionsValuesAndFiles) {
       continue;
     }
     EXPECT_EQ(offered, c.offered) << c.words;
+  }
+}
+
+// What an option's value is named and checked by decides what the shells offer for it.
+TEST_F(Docs, ValueNamesAndChecksDecideWhatIsOffered) {
+  CLI::App app("test", "prog");
+  std::string text;
+  int number = 0;
+  bool flag = false;
+  app.add_option("FILE", text);
+  app.add_option("--out", text)->type_name("OUT.gif");
+  app.add_option("--dir", text)->type_name("DIR");
+  app.add_option("--existing", text)->check(CLI::ExistingDirectory);
+  app.add_option("--ice", text)->check(CLI::IsMember({"on", "off", "auto"}));
+  app.add_option("--table", number)
+      ->check(CLI::CheckedTransformer(std::map<std::string, int>{{"a", 1}, {"b", 2}}));
+  app.add_option("--columns", text)
+      ->type_name("N|auto")
+      ->check(CLI::Validator([](std::string&) { return std::string(); }, "N|auto"));
+  app.add_option("--font", text)->type_name("NAME|PATH|auto");
+  app.add_option("--scale", number)->check(CLI::Range(1, 8));
+  app.add_option("--cell", text)->type_name("WxH");
+  app.add_flag("--flag", flag);
+  struct Case {
+    std::string name;
+    Completion completion;
+    std::vector<std::string> words;
+    bool closed;
+    std::string checks;
+  };
+  const Case cases[] = {
+      {"FILE", Completion::Files, {}, false, ""},
+      {"--out", Completion::Files, {}, false, ""},
+      {"--dir", Completion::Folders, {}, false, ""},
+      {"--existing", Completion::Folders, {}, false, "an existing folder"},
+      {"--ice", Completion::Words, {"on", "off", "auto"}, true, ""},
+      {"--table", Completion::Words, {"a", "b"}, true, ""},
+      {"--columns", Completion::Words, {"auto"}, false, ""},
+      {"--font", Completion::Files, {"auto"}, false, ""},
+      {"--scale", Completion::None, {}, false, "INT in [1 - 8]"},
+      {"--cell", Completion::None, {}, false, ""},
+      {"--flag", Completion::None, {}, false, ""},
+  };
+  const auto program = tapestra::cli::describe(app);
+  for (const Case& c : cases) {
+    const auto doc = std::find_if(program.options.begin(), program.options.end(),
+                                  [&](const OptionDoc& d) { return d.names.back() == c.name; });
+    ASSERT_NE(doc, program.options.end()) << c.name;
+    EXPECT_EQ(doc->completion, c.completion) << c.name;
+    EXPECT_EQ(doc->words, c.words) << c.name;
+    EXPECT_EQ(doc->closed, c.closed) << c.name;
+    EXPECT_EQ(doc->checks, c.checks) << c.name;
+  }
+
+  // bash offers the words and the file names together.
+  std::filesystem::create_directories(dir_ / "work");
+  std::ofstream(dir_ / "work/art.ans") << "x";
+  std::ofstream(dir_ / "prog.bash") << tapestra::cli::bashCompletion(program);
+  const std::string script = dir_ / "complete.sh";
+  std::ofstream(script) << "cd " << (dir_ / "work").string() << "\nsource "
+                        << (dir_ / "prog.bash").string()
+                        << "\nCOMP_WORDS=(prog --font a); COMP_CWORD=2; _prog\n"
+                        << "printf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
+  const auto out = dir_ / "offered";
+  ASSERT_EQ(std::system(("bash " + script + " >" + out.string()).c_str()), 0);
+  EXPECT_EQ(slurp(out), "art.ans\nauto\n");
+  if (std::system("command -v zsh >/dev/null") == 0) {
+    std::ofstream(dir_ / "_prog") << tapestra::cli::zshCompletion(program);
+    EXPECT_EQ(std::system(("zsh -n " + (dir_ / "_prog").string()).c_str()), 0);
   }
 }
 
