@@ -39,6 +39,7 @@
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
 #include "platform/tiny_font.h"
+#include "platform/version.h"
 #include "render/sauce_record.h"
 #include "session/gif_display.h"
 
@@ -126,6 +127,8 @@ QString helpText() {
       " R = Record the playback at a modem rate as an animated GIF (Esc stops, keeps it); ",
       "   also \"Record...\" on the right click ",
       " G = Gallery of the folder's ANSI files, a folder's or a pack's (also on right click) ",
+      " ",
+      QStringLiteral(" Tapestra %1 ").arg(QString::fromLatin1(kVersion)),
   };
   return lines.join(kCR);
 }
