@@ -16,6 +16,7 @@ void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gi
 void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
 void addRenderCommand(CLI::App& app, int& status);   // render FILE --out OUT.png [options]
 void addQueuesCommand(CLI::App& app, int& status);   // printers [QUEUE]
+void addCatCommand(CLI::App& app, int& status);      // cat FILE [options]
 
 // Ends the process with `status` once a command has written, closed and reported everything,
 // without taking its session, pictures and caches down piece by piece: the system frees them
