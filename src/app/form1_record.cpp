@@ -40,7 +40,8 @@ void TForm1::recordCommand() {
   }
   const auto chosen = chooseGifFile(session_->proposedSaveName());
   if (!chosen) return;
-  const auto target = session_->saveTarget(localPath(*chosen));
+  // A .webp name records a WebP animation of the same frames.
+  const auto target = session_->recordTarget(localPath(*chosen));
   if (!target) return;
   const auto options = dialogs_->chooseRecordRate(settings_.recordOptions(), bytesToPlay());
   if (!options) return;

@@ -1,5 +1,5 @@
-// tapestra-cli record FILE --out OUT.gif [--baud N] [--fps N] [--hold S] [--loop N]
-//                          [--font NAME|PATH] [--cell WxH] [--all-bytes]
+// tapestra-cli record FILE --out OUT.gif [--format gif|webp] [--baud N] [--fps N] [--hold S]
+//                          [--loop N] [--font NAME|PATH] [--cell WxH] [--all-bytes]
 
 #include <unistd.h>
 
@@ -27,6 +27,7 @@ struct RecordCommandArgs {
   std::string out;
   RecordArgs record;
   SessionArgs session;
+  std::string format;
 };
 
 // Where the recording has got to, on one line rewritten in place.
@@ -78,7 +79,9 @@ class RecordHost : public session::HeadlessHost {
 int runRecord(const RecordCommandArgs& a) {
   const auto painter = fontPainter(a.session.font, " record");
   if (!painter) return 2;
-  const session::RecordOptions options = a.record.options();
+  session::RecordOptions options = a.record.options();
+  if (a.format == "gif") options.format = session::AnimationFormat::Gif;
+  if (a.format == "webp") options.format = session::AnimationFormat::Webp;
 
   ProgressLine line;
   RecordHost host(line);
@@ -108,10 +111,16 @@ void addRecordCommand(CLI::App& app, int& status) {
   auto a = std::make_shared<RecordCommandArgs>();
   CLI::App* record = app.add_subcommand(
       "record",
-      "Records the playback of FILE as an animated GIF, timed as the bytes arrive at a modem "
-      "rate; the message boxes go to stderr as for play");
+      "Records the playback of FILE as an animated GIF (or a lossless animated WebP), timed as "
+      "the bytes arrive at a modem rate; the message boxes go to stderr as for play");
   record->add_option("FILE", a->file, "the ANSI file")->required();
   record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
+  record
+      ->add_option("--format", a->format,
+                   "gif, or webp (lossless, the same frames and times); default by the name of "
+                   "--out: webp for a .webp name, else gif")
+      ->type_name("gif|webp")
+      ->check(CLI::IsMember({"gif", "webp"}));
   addRecordOptions(*record, a->record);
   addSessionOptions(*record, a->session);
   record->callback([a, &status] { status = runRecord(*a); });

@@ -1,8 +1,16 @@
 #include "session/record_options.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace tapestra::session {
+
+AnimationFormat animationFormatFor(const std::string& path, AnimationFormat format) {
+  if (format != AnimationFormat::ByName) return format;
+  std::string end = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".webp" ? AnimationFormat::Webp : AnimationFormat::Gif;
+}
 
 std::optional<int> parseHoldSeconds(const std::string& text) {
   const auto point = text.find('.');

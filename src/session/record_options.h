@@ -10,11 +10,16 @@
 
 namespace tapestra::session {
 
+// The file an animation is written as: GIF, or a lossless animated WebP of the same frames.
+// ByName takes WebP for a name ending in ".webp" (in any case), else GIF.
+enum class AnimationFormat { ByName, Gif, Webp };
+
 struct RecordOptions {
   int baud = 14400;          // 300..115200; baud / 10 bytes per second
   int fps = 25;              // 1..50
   int holdHundredths = 300;  // how long the last frame stays
   int loop = 0;              // NETSCAPE2.0 loop count, 0 = forever
+  AnimationFormat format = AnimationFormat::ByName;
 
   friend bool operator==(const RecordOptions&, const RecordOptions&) = default;
 };
@@ -28,6 +33,9 @@ inline constexpr int kMaxHoldHundredths = 60000;
 // The line rates the window offers, the modems' and serial ports' usual ones.
 inline constexpr std::array<int, 10> kRecordBauds = {300,   1200,  2400,  9600,  14400,
                                                      19200, 28800, 33600, 56000, 115200};
+
+// The format `options` ask for when writing `path`: never ByName.
+AnimationFormat animationFormatFor(const std::string& path, AnimationFormat format);
 
 // Seconds as decimal digits with at most two after the point, 0 to 600: hundredths, or nothing.
 std::optional<int> parseHoldSeconds(const std::string& text);

@@ -173,7 +173,10 @@ void Recorder::finish() {
     capture(options_.holdHundredths);
     try {
       if (havePending_) writePending();
-      writer_->finish();
+      if (webp_)
+        webp_->finish(progress_.durationHundredths * 10, out_);
+      else
+        writer_->finish();
     } catch (...) {
       error_ = std::current_exception();
     }
@@ -200,6 +203,18 @@ void Recorder::capture(std::int64_t delay) {
 }
 
 void Recorder::writePending() {
+  if (options_.format == AnimationFormat::Webp) {
+    if (!webp_)
+      webp_ = std::make_unique<WebpAnimationWriter>(screen_.width, screen_.height, options_.loop);
+    // Whole pictures: the encoder finds the changed rectangle itself. One frame however long it
+    // stays, where a GIF needs frames of delay only.
+    webp_->addFrame(pending_, progress_.durationHundredths * 10);
+    frameWritten(pendingDelay_);
+    std::swap(shown_, pending_);
+    haveShown_ = true;
+    havePending_ = false;
+    return;
+  }
   if (!writer_) {
     if (screen_.width < 1 || screen_.height < 1)
       throw gif::GIFException("Nothing to record: the display has no pixels");
@@ -375,7 +390,9 @@ RecordProgress recordFile(Session& session, const std::string& path, const Recor
                           std::function<void(const RecordProgress&)> onFrame,
                           render::ByteObserver* pacing) {
   AtomicFile file(path);
-  Recorder recorder(session.engine(), file.stream(), options);
+  RecordOptions chosen = options;
+  chosen.format = animationFormatFor(path, options.format);
+  Recorder recorder(session.engine(), file.stream(), chosen);
   recorder.onFrame = std::move(onFrame);
   recorder.start();
   std::optional<PacedObserver> paced;

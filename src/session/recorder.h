@@ -13,6 +13,9 @@
 // not change become transparent when that makes the frame smaller. The colours the engine
 // paints share one global table; a frame with any other colour gets a table of its own.
 // Frames are written as they are made, so memory stays at a few pictures.
+//
+// As WebP (RecordOptions::format), the same frames, whole, go to libwebp's lossless animation
+// encoder with the same times in milliseconds; the file is written when the recording ends.
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +29,7 @@
 #include "gif/gif_stream_writer.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
+#include "platform/webp_animation.h"
 #include "render/byte_reader.h"
 #include "render/engine.h"
 #include "session/record_options.h"
@@ -49,7 +53,8 @@ std::int64_t bytesArrivedBy(std::int64_t hundredths, int baud);
 
 class Recorder : public render::ByteObserver {
  public:
-  // Frames of `engine`'s display go to `out`; nothing is written before the first frame.
+  // Frames of `engine`'s display go to `out`; nothing is written before the first frame. A
+  // format of ByName records a GIF.
   Recorder(render::Engine& engine, Stream& out, RecordOptions options);
   ~Recorder() override;
 
@@ -82,6 +87,7 @@ class Recorder : public render::ByteObserver {
   RecordOptions options_;
   Stream& out_;
   std::unique_ptr<gif::GifStreamWriter> writer_;
+  std::unique_ptr<WebpAnimationWriter> webp_;
   std::vector<Color> palette_;  // the global table; its last entry is the transparent slot
   Size screen_;                 // the first frame's size, kept for the whole animation
 

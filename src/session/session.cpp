@@ -9,6 +9,7 @@
 #include "session/ansi_lookup.h"
 #include "session/messages.h"
 #include "session/name_rules.h"
+#include "session/record_options.h"
 
 namespace tapestra::session {
 
@@ -89,6 +90,13 @@ std::optional<std::string> Session::saveTarget(const std::string& chosen) {
   std::string name = saveFileName(chosen);
   if (exists(name) && !host_.ask(kFileExists)) return std::nullopt;
   return name;
+}
+
+std::optional<std::string> Session::recordTarget(const std::string& chosen) {
+  if (animationFormatFor(chosen, AnimationFormat::ByName) != AnimationFormat::Webp)
+    return saveTarget(chosen);
+  if (exists(chosen) && !host_.ask(kFileExists)) return std::nullopt;
+  return chosen;
 }
 
 void Session::writeGif(const std::string& path) {

@@ -68,6 +68,9 @@ class Session {
   // The file Save writes for the name chosen, after asking whether an existing file may be
   // overwritten; nothing when the answer was No.
   std::optional<std::string> saveTarget(const std::string& chosen);
+  // The same for Record: a name ending in ".webp" (any case) is kept as it is, for a WebP
+  // animation; any other follows Save's rule.
+  std::optional<std::string> recordTarget(const std::string& chosen);
   // Writes the page picture as one GIF file; throws on failure (the old file then stays).
   void writeGif(const std::string& path);
   // The Save command: saveTarget() and writeGif(); any failure ends with a beep and

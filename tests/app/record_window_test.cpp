@@ -179,6 +179,20 @@ class RecordWindowTest : public QObject {
     QVERIFY(w.dialogs->recordRateCalls.empty());
     QVERIFY(bytesOf(windowFile) == window);
     w.dialogs->recordRateAnswers.clear();
+
+    // A .webp name keeps its ending and gets the WebP of the same recording as the command's.
+    w.dialogs->clearRecords();
+    w.record(dir_.filePath("window.WebP"), rate(19200, 20, 150));
+    const QString cliWebp = dir_.filePath("cli.webp");
+    QCOMPARE(runProgram(TAPESTRA_CLI,
+                        {"record", art_, "--out", cliWebp, "--baud", "19200", "--fps", "20",
+                         "--hold", "1.5", "--font", "tiny"},
+                        &errors),
+             0);
+    const auto webp = bytesOf(dir_.filePath("window.WebP"));
+    QVERIFY(webp.size() > 100);
+    QVERIFY(std::string(webp.begin() + 8, webp.begin() + 12) == "WEBP");
+    QVERIFY(webp == bytesOf(cliWebp));
   }
 
   // Esc from the pacing's wait: the recording ends there and keeps a valid animation with fewer
