@@ -202,6 +202,10 @@ std::string Converter::ending() const {
   return options_.format == Options::Format::Png ? ".png" : ".gif";
 }
 
+std::string Converter::recordEnding() const {
+  return options_.record.format == session::AnimationFormat::Webp ? ".play.webp" : ".play.gif";
+}
+
 std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
                                                             const std::string& source,
                                                             const std::atomic<bool>& stop) {
@@ -216,7 +220,7 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
       outputs.push_back(item.outBase + ending());
       break;
     case Options::Mode::Record:
-      outputs.push_back(item.outBase + ".play.gif");
+      outputs.push_back(item.outBase + recordEnding());
       break;
     case Options::Mode::Render:
       outputs.push_back(item.outBase + ending());
@@ -348,7 +352,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     if (!session.checkFileToPlay()) throw std::runtime_error("file not found");
     if (mode == Options::Mode::Record) {
       // As tapestra-cli record writes it; a playback that fails still gives its animation.
-      const std::string path = base.string() + ".play.gif";
+      const std::string path = base.string() + recordEnding();
       session::recordFile(session, path, options_.record, [&](const session::RecordProgress&) {
         if (stop.load()) session.engine().requestStop();
       });

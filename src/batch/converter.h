@@ -28,7 +28,8 @@ struct Options {
   // Render: the whole piece as the scene draws it (NAME.png); None: only the index.
   enum class Mode { Pages, Picture, Record, Render, None };
   Mode mode = Mode::Pages;
-  enum class Format { Gif, Png };  // of pages and pictures; a recording is always a GIF
+  // Of pages and pictures; a recording is a GIF unless record.format asks for WebP.
+  enum class Format { Gif, Png };
   Format format = Format::Gif;
   session::RecordOptions record;
   session::SceneOptions scene;
@@ -80,6 +81,8 @@ class Converter {
   std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,
                                                    const std::atomic<bool>& stop);
   std::string ending() const;
+  // NAME.play.gif, or NAME.play.webp when the recording is asked for as WebP.
+  std::string recordEnding() const;
 
   const Options& options_;
   std::shared_ptr<const GlyphPainter> painter_;

@@ -17,6 +17,7 @@ void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR
 void addRenderCommand(CLI::App& app, int& status);   // render FILE --out OUT.png [options]
 void addQueuesCommand(CLI::App& app, int& status);   // printers [QUEUE]
 void addCatCommand(CLI::App& app, int& status);      // cat FILE [options]
+void addSiteCommand(CLI::App& app, int& status);     // site INPUT... --out DIR [options]
 
 // Ends the process with `status` once a command has written, closed and reported everything,
 // without taking its session, pictures and caches down piece by piece: the system frees them

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       {"play", addPlayCommand},   {"gif-info", addGifInfoCommand}, {"gif-draw", addGifDrawCommand},
       {"print", addPrintCommand}, {"info", addInfoCommand},        {"record", addRecordCommand},
       {"batch", addBatchCommand}, {"render", addRenderCommand},    {"printers", addQueuesCommand},
-      {"cat", addCatCommand},
+      {"cat", addCatCommand},     {"site", addSiteCommand},
   };
   // The build's hook: the manual pages and completions, written from this very parser.
   if (argc == 3 && std::string_view(argv[1]) == "--write-docs") {
