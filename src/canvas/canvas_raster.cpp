@@ -37,15 +37,17 @@ CanvasRaster::CanvasRaster(const CellCanvas& canvas, const BitmapFont& font, Ras
   height_ = int(h);
 
   const int glyphWidth = font.width();
-  ink_.assign(std::size_t(256) * std::size_t(glyphHeight_) * std::size_t(cellWidth_), 0);
-  for (int ch = 0; ch < 256; ++ch) {
+  const int glyphs = font.glyphCount() >= 512 ? 512 : 256;
+  glyphSetMask_ = glyphs == 512 ? 1 : 0;
+  ink_.assign(std::size_t(glyphs) * std::size_t(glyphHeight_) * std::size_t(cellWidth_), 0);
+  for (int ch = 0; ch < glyphs; ++ch) {
     for (int y = 0; y < glyphHeight_; ++y) {
       std::uint8_t* row =
           ink_.data() +
           (std::size_t(ch) * std::size_t(glyphHeight_) + std::size_t(y)) * std::size_t(cellWidth_);
-      for (int x = 0; x < glyphWidth; ++x) row[x] = font.ink(std::uint8_t(ch), x, y) ? 1 : 0;
+      for (int x = 0; x < glyphWidth; ++x) row[x] = font.glyphInk(ch, x, y) ? 1 : 0;
       if (options.ninthColumn)
-        row[glyphWidth] = repeatsLastColumn(ch) ? row[glyphWidth - 1] : std::uint8_t(0);
+        row[glyphWidth] = repeatsLastColumn(ch & 0xFF) ? row[glyphWidth - 1] : std::uint8_t(0);
       for (int x = 0; x < cellWidth_; ++x) (row[x] ? glyphHasInk_ : glyphHasBlank_)[ch] = true;
     }
   }
@@ -56,8 +58,8 @@ void CanvasRaster::collectColours() {
   std::vector<bool> used(65536, false);
   const Cell blank{};
   const auto note = [&](const Cell& c) {
-    if (glyphHasInk_[c.ch]) used[c.fg] = true;
-    if (glyphHasBlank_[c.ch]) used[c.bg] = true;
+    if (glyphHasInk_[glyphOf(c)]) used[c.fg] = true;
+    if (glyphHasBlank_[glyphOf(c)]) used[c.bg] = true;
   };
   const int w = canvas_.width();
   for (std::int64_t r = 0; r < textRows_; ++r) {
@@ -107,7 +109,8 @@ const std::vector<std::uint16_t>& CanvasRaster::sourceRow(std::int64_t sourceY) 
     const Cell& c = cells ? cells[x] : blank;
     const std::uint16_t fg = indexOf_[c.fg], bg = indexOf_[c.bg];
     const std::uint8_t* ink =
-        ink_.data() + (std::size_t(c.ch) * std::size_t(glyphHeight_) + std::size_t(glyphY)) *
+        ink_.data() + (std::size_t(glyphOf(c)) * std::size_t(glyphHeight_) +
+                       std::size_t(glyphY)) *
                           std::size_t(cellWidth_);
     for (int i = 0; i < cellWidth_; ++i) out[i] = ink[i] ? fg : bg;
     out += cellWidth_;

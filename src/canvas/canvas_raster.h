@@ -65,10 +65,14 @@ class CanvasRaster {
   std::int64_t aspectHeight_;  // after aspect, before scale
   int width_ = 0;
   int height_ = 0;
+  // The glyph a cell draws: its character, in the second set of a 512-glyph font.
+  int glyphOf(const Cell& c) const { return c.ch | (c.glyphSet & glyphSetMask_) << 8; }
+
   // For every glyph and glyph row: cellWidth_ bytes, 1 where the pixel is ink.
   std::vector<std::uint8_t> ink_;
-  bool glyphHasInk_[256] = {};
-  bool glyphHasBlank_[256] = {};
+  int glyphSetMask_ = 0;  // 1 for a font of 512 glyphs
+  bool glyphHasInk_[512] = {};
+  bool glyphHasBlank_[512] = {};
   std::vector<Color> colours_;
   std::vector<std::uint16_t> indexOf_;  // by colour id
   std::vector<std::uint16_t> source_;
