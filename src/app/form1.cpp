@@ -665,7 +665,10 @@ void TForm1::showChosenFile() {
 
 void TForm1::fileCommand() {
   FileDialogOptions options;
-  options.filter = "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;All (*)";
+  options.filter =
+      "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;"
+      "Other art (*.bin *.BIN *.xb *.XB *.adf *.ADF *.idf *.IDF *.pcb *.PCB *.tnd *.TND *.avt "
+      "*.AVT);;All (*)";
   options.folder = openDialogFolder_;
   const auto chosen = dialogs_->openFile(options);
   if (!chosen) return;

@@ -64,7 +64,7 @@ std::unique_ptr<ArtLoader> makeLoader(ArtFormat format, CellCanvas& canvas,
     case ArtFormat::XBin:
       return makeXBinLoader(canvas, layout, options);
     case ArtFormat::Idf:
-      return makeIdfLoader(canvas, options);
+      return makeIdfLoader(canvas, layout, options);
     case ArtFormat::PcBoard:
       return makePcBoardLoader(canvas, options);
     case ArtFormat::Tundra:

@@ -86,7 +86,8 @@ ArtLayout readTundraLayout(const LayoutSource& source);
 std::unique_ptr<ArtLoader> makeBinLoader(CellCanvas& canvas, const LoaderOptions& options);
 std::unique_ptr<ArtLoader> makeXBinLoader(CellCanvas& canvas, const ArtLayout& layout,
                                           const LoaderOptions& options);
-std::unique_ptr<ArtLoader> makeIdfLoader(CellCanvas& canvas, const LoaderOptions& options);
+std::unique_ptr<ArtLoader> makeIdfLoader(CellCanvas& canvas, const ArtLayout& layout,
+                                         const LoaderOptions& options);
 std::unique_ptr<ArtLoader> makePcBoardLoader(CellCanvas& canvas, const LoaderOptions& options);
 std::unique_ptr<ArtLoader> makeTundraLoader(CellCanvas& canvas);
 std::unique_ptr<ArtLoader> makeAvatarLoader(CellCanvas& canvas, const LoaderOptions& options);

@@ -13,23 +13,29 @@ constexpr std::size_t kHeaderBytes = 12;
 constexpr std::size_t kFontBytes = 256 * 16;
 constexpr std::size_t kPaletteBytes = 48;
 
-// Pairs, where the pair 0x01 0x00 starts a run: a 16-bit count, then the pair it repeats.
+// Pairs, where the pair 0x01 0x00 starts a run: a 16-bit count, then the pair it repeats. The
+// drawing ends at the last row of the area the header gives.
 class IdfLoader : public ArtLoader {
  public:
-  IdfLoader(CellCanvas& canvas, const LoaderOptions& options) : cells_(canvas, options.ice) {}
+  IdfLoader(CellCanvas& canvas, const ArtLayout& layout, const LoaderOptions& options)
+      : cells_(canvas, options.ice), total_(layout.declaredRows * layout.columns) {}
+  bool ended() const override { return cells_.cells() >= total_; }
   std::size_t feed(std::span<const std::uint8_t> bytes) override {
+    std::size_t taken = 0;
     for (const std::uint8_t b : bytes) {
+      if (ended()) break;
+      ++taken;
       held_[std::size_t(count_++)] = b;
       if (count_ == 2 && !(held_[0] == 1 && held_[1] == 0)) {
         cells_.put(held_[0], held_[1]);
         count_ = 0;
       } else if (count_ == 6) {
         const int run = held_[2] | held_[3] << 8;
-        for (int i = 0; i < run; ++i) cells_.put(held_[4], held_[5]);
+        for (int i = 0; i < run && !ended(); ++i) cells_.put(held_[4], held_[5]);
         count_ = 0;
       }
     }
-    return bytes.size();
+    return taken;
   }
   void finish() override {
     if (count_ > 1)
@@ -38,6 +44,7 @@ class IdfLoader : public ArtLoader {
 
  private:
   AttributeCells cells_;
+  std::int64_t total_;
   std::array<std::uint8_t, 6> held_{};
   int count_ = 0;
 };
@@ -52,7 +59,7 @@ ArtLayout readIdfLayout(const LayoutSource& source) {
                       std::to_string(minimum) + " bytes, it has " +
                       std::to_string(source.artBytes));
   const auto& h = source.head;
-  const int x1 = h[4] | h[5] << 8, x2 = h[8] | h[9] << 8;
+  const int x1 = h[4] | h[5] << 8, x2 = h[8] | h[9] << 8, y2 = h[10] | h[11] << 8;
   const int width = x2 + 1;
   if (x1 > x2 || width > kMaxColumns)
     throw CanvasError("The iCE Draw header gives columns " + std::to_string(x1) + " to " +
@@ -61,6 +68,7 @@ ArtLayout readIdfLayout(const LayoutSource& source) {
   ArtLayout layout;
   layout.columns = width;
   layout.ownColumns = true;
+  layout.declaredRows = std::int64_t(y2) + 1;
   const auto tail = source.tail.last(kFontBytes + kPaletteBytes);
   layout.font = embeddedFont(tail.first(kFontBytes), 16, 256, "the iCE Draw file");
   layout.palette = dacPalette(tail.last(kPaletteBytes));
@@ -70,8 +78,9 @@ ArtLayout readIdfLayout(const LayoutSource& source) {
   return layout;
 }
 
-std::unique_ptr<ArtLoader> makeIdfLoader(CellCanvas& canvas, const LoaderOptions& options) {
-  return std::make_unique<IdfLoader>(canvas, options);
+std::unique_ptr<ArtLoader> makeIdfLoader(CellCanvas& canvas, const ArtLayout& layout,
+                                         const LoaderOptions& options) {
+  return std::make_unique<IdfLoader>(canvas, layout, options);
 }
 
 }  // namespace tapestra::canvas

@@ -280,7 +280,7 @@ void addBatchCommand(CLI::App& app, int& status) {
       "skip a file whose outputs are present and newer than it (resumes a stopped batch)");
   cmd->add_option("--match", a->globs,
                   "also take files and members whose name matches GLOB (besides .ans .asc .diz "
-                  ".nfo .ice .drk)")
+                  ".nfo .ice .drk .bin .xb .adf .idf .pcb .tnd .avt)")
       ->type_name("GLOB");
   addRecordOptions(*cmd, a->recorder);
   addSessionOptions(*cmd, a->session);

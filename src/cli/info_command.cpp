@@ -11,6 +11,7 @@
 #include "platform/stream.h"
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
+#include "session/scene.h"
 
 namespace tapestra::cli {
 
@@ -20,10 +21,40 @@ void line(const char* key, const std::string& value) {
   std::printf("%-15s %s\n", key, value.c_str());
 }
 
-void printText(const std::string& file, const render::SauceInfo& info) {
+// The format a file is read as and the cells its art fills, as the canvas reads it; the reason
+// instead when the art cannot be read.
+struct ArtFound {
+  canvas::ArtFormat format = canvas::ArtFormat::Ansi;
+  int columns = 0;
+  std::int64_t rows = 0;
+  std::string error;
+};
+
+ArtFound findArt(const std::string& file) {
+  ArtFound found;
+  try {
+    found.format = session::sceneFormat(file);
+    session::SceneOptions options;
+    options.format = found.format;
+    session::SceneBuilder scene(file, options);
+    scene.finish();
+    found.columns = scene.canvas().width();
+    found.rows = scene.canvas().rows();
+  } catch (const std::exception& e) {
+    found.error = e.what();
+  }
+  return found;
+}
+
+void printText(const std::string& file, const render::SauceInfo& info, const ArtFound& art) {
   line("file:", file);
   line("bytes:", std::to_string(info.fileBytes));
   line("art bytes:", std::to_string(info.artBytes));
+  line("format:", std::string(canvas::formatTitle(art.format)) + " (" +
+                      std::string(canvas::formatName(art.format)) + ")");
+  line("size:", art.error.empty() ? std::to_string(art.columns) + " x " +
+                                        std::to_string(art.rows) + " cells"
+                                  : "not found: " + art.error);
   const auto& r = info.record;
   if (!r) {
     std::printf("No SAUCE record.\n");
@@ -61,10 +92,20 @@ int runInfo(const std::string& file, bool json) {
     std::fprintf(stderr, "tapestra-cli info: %s\n", e.what());
     return 1;
   }
+  const ArtFound art = findArt(file);
   if (json) {
-    std::printf("%s\n", render::sauceInfoJson(file, info).dump(2).c_str());
+    auto object = render::sauceInfoJson(file, info);
+    object["format"] = std::string(canvas::formatName(art.format));
+    object["format_name"] = std::string(canvas::formatTitle(art.format));
+    if (art.error.empty()) {
+      object["columns"] = art.columns;
+      object["rows"] = art.rows;
+    } else {
+      object["size_error"] = art.error;
+    }
+    std::printf("%s\n", object.dump(2).c_str());
   } else {
-    printText(file, info);
+    printText(file, info, art);
   }
   return 0;
 }
@@ -79,9 +120,9 @@ void addInfoCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<Options>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Prints the file's size, where the art ends and every field of its SAUCE record with "
-      "the comments and the warnings about the record");
-  info->add_option("FILE", o->file, "the ANSI file")->required();
+      "Prints the file's size, where the art ends, its format and the cells its art fills, and "
+      "every field of its SAUCE record with the comments and the warnings about the record");
+  info->add_option("FILE", o->file, "the art file")->required();
   info->add_flag("--json", o->json, "one JSON object instead of the text");
   info->callback([o, &status] { status = runInfo(o->file, o->json); });
 }
