@@ -109,6 +109,7 @@ def fixtures():
     f["art.adf"] = b"\x01" + adf_palette + font(salt=7) + pairs(80 * 3, 7)
     body = pairs(80, 8) + b"\x01\x00" + struct.pack("<H", 70) + b"\xb2\x1c" + pairs(10, 9)
     f["runs.idf"] = idf(80, 2, body, salt=8)
+    f["narrow.idf"] = idf(40, 3, pairs(120, 10), salt=10)
     f["codes.pcb"] = (b"@X1FHello @X4Eworld\r\nline two@X07 @POS:30@at 30\r\n"
                       b"@X9Abright\ttab @CLS\r\nmail@host.com @X\r\n")
     f["clear.pcb"] = b"gone\r\n@CLS@@X2Ekept\r\n"
@@ -116,6 +117,8 @@ def fixtures():
     tnd += b"\x04" + tundra_colour(0, 0, 255) + b"EF" + b"\x01" + struct.pack(">II", 2, 10)
     tnd += b"GH" + b"\x06" + tundra_colour(1, 2, 3) + tundra_colour(200, 100, 50) + b"IJ"
     f["colours.tnd"] = tnd
+    f["colour-then-text.tnd"] = (b"\x18TUNDRA24" + b"\x02" + tundra_colour(255, 255, 255) +
+                                 b"\xdb\xdb\xdb")
     avt = b"\x16\x01\x1fTitle\r\n\x19\xdb\x0a\x16\x01\x4e!\x16\x08\x05\x0aAt 5,10"
     avt += b"\x16\x03Up\x16\x05\x16\x05L\x16\x02\x16\x01\x14blink\r\nend\x16\x07"
     f["commands.avt"] = avt

@@ -1,0 +1,5 @@
+# One target per loader of the canvas's formats; seeds in seeds/NAME from the fixture generator.
+foreach(loader bin xbin adf idf pcboard tundra avatar)
+  tapestra_fuzz_target(fuzz_${loader} ${CMAKE_CURRENT_LIST_DIR}/fuzz_${loader}.cpp tapestra_canvas
+    tapestra_render tapestra_platform)
+endforeach()
