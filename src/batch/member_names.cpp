@@ -29,7 +29,7 @@ bool oneOf(const std::string& ext, std::initializer_list<std::string_view> list)
 
 bool NameFilter::isArt(const std::string& path) const {
   if (oneOf(lowerExtension(path), {".ans", ".asc", ".diz", ".nfo", ".ice", ".drk", ".bin", ".xb",
-                                    ".adf", ".idf", ".pcb", ".tnd", ".avt"}))
+                                   ".adf", ".idf", ".pcb", ".tnd", ".avt"}))
     return true;
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

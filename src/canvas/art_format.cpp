@@ -95,14 +95,17 @@ ArtFormat detectFormat(const std::optional<render::SauceRecord>& record,
   if (record)
     if (const auto f = formatByRecord(*record)) return *f;
   if (startsWith(head, "XBIN\x1a")) return ArtFormat::XBin;
-  if (startsWith(head, "\x04" "1.4")) return ArtFormat::Idf;
+  if (startsWith(head,
+                 "\x04"
+                 "1.4"))
+    return ArtFormat::Idf;
   if (startsWith(head, "\x18TUNDRA24")) return ArtFormat::Tundra;
   return formatByExtension(path).value_or(ArtFormat::Ansi);
 }
 
 bool isTextFormat(ArtFormat format) {
-  return format == ArtFormat::Ansi || format == ArtFormat::Ascii ||
-         format == ArtFormat::PcBoard || format == ArtFormat::Avatar;
+  return format == ArtFormat::Ansi || format == ArtFormat::Ascii || format == ArtFormat::PcBoard ||
+         format == ArtFormat::Avatar;
 }
 
 }  // namespace tapestra::canvas

@@ -55,8 +55,8 @@ ArtLayout readLayout(ArtFormat format, const LayoutSource& source) {
   return textLayout(source);
 }
 
-std::unique_ptr<ArtLoader> makeLoader(ArtFormat format, CellCanvas& canvas,
-                                      const ArtLayout& layout, const LoaderOptions& options) {
+std::unique_ptr<ArtLoader> makeLoader(ArtFormat format, CellCanvas& canvas, const ArtLayout& layout,
+                                      const LoaderOptions& options) {
   switch (format) {
     case ArtFormat::Bin:
     case ArtFormat::Adf:

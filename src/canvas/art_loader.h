@@ -74,8 +74,8 @@ struct LoaderOptions {
 ArtLayout readLayout(ArtFormat format, const LayoutSource& source);
 
 // A loader of `format` filling `canvas`, which has the layout's width.
-std::unique_ptr<ArtLoader> makeLoader(ArtFormat format, CellCanvas& canvas,
-                                      const ArtLayout& layout, const LoaderOptions& options);
+std::unique_ptr<ArtLoader> makeLoader(ArtFormat format, CellCanvas& canvas, const ArtLayout& layout,
+                                      const LoaderOptions& options);
 
 // Per format, in a file each.
 ArtLayout readBinLayout(const LayoutSource& source);

@@ -109,8 +109,7 @@ const std::vector<std::uint16_t>& CanvasRaster::sourceRow(std::int64_t sourceY) 
     const Cell& c = cells ? cells[x] : blank;
     const std::uint16_t fg = indexOf_[c.fg], bg = indexOf_[c.bg];
     const std::uint8_t* ink =
-        ink_.data() + (std::size_t(glyphOf(c)) * std::size_t(glyphHeight_) +
-                       std::size_t(glyphY)) *
+        ink_.data() + (std::size_t(glyphOf(c)) * std::size_t(glyphHeight_) + std::size_t(glyphY)) *
                           std::size_t(cellWidth_);
     for (int i = 0; i < cellWidth_; ++i) out[i] = ink[i] ? fg : bg;
     out += cellWidth_;

@@ -38,8 +38,7 @@ class IdfLoader : public ArtLoader {
     return taken;
   }
   void finish() override {
-    if (count_ > 1)
-      throw CanvasError("The iCE Draw data ends in the middle of a run");
+    if (count_ > 1) throw CanvasError("The iCE Draw data ends in the middle of a run");
   }
 
  private:

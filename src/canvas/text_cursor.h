@@ -37,9 +37,7 @@ class TextCursor {
     }
     return true;
   }
-  ColourId background() const {
-    return ColourId(ice_ ? attribute >> 4 : (attribute >> 4) & 7);
-  }
+  ColourId background() const { return ColourId(ice_ ? attribute >> 4 : (attribute >> 4) & 7); }
   Cell blank() const { return Cell{ColourId(attribute & 0x0F), background(), ' '}; }
   // Rows stay within one past the limit, so that the arithmetic cannot overflow and a write
   // there says the art is too long.

@@ -49,8 +49,7 @@ class TundraLoader : public ArtLoader {
     return bytes.size();
   }
   void finish() override {
-    if (command_)
-      throw CanvasError("The TundraDraw data ends in the middle of a command");
+    if (command_) throw CanvasError("The TundraDraw data ends in the middle of a command");
   }
 
  private:
@@ -59,8 +58,8 @@ class TundraLoader : public ArtLoader {
            args_[std::size_t(at + 2)] << 8 | args_[std::size_t(at + 3)];
   }
   ColourId colourAt(int at) {
-    return canvas_.rgbColour(rgb(args_[std::size_t(at + 1)], args_[std::size_t(at + 2)],
-                                 args_[std::size_t(at + 3)]));
+    return canvas_.rgbColour(
+        rgb(args_[std::size_t(at + 1)], args_[std::size_t(at + 2)], args_[std::size_t(at + 3)]));
   }
   void run() {
     switch (command_) {

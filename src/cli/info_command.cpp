@@ -52,9 +52,9 @@ void printText(const std::string& file, const render::SauceInfo& info, const Art
   line("art bytes:", std::to_string(info.artBytes));
   line("format:", std::string(canvas::formatTitle(art.format)) + " (" +
                       std::string(canvas::formatName(art.format)) + ")");
-  line("size:", art.error.empty() ? std::to_string(art.columns) + " x " +
-                                        std::to_string(art.rows) + " cells"
-                                  : "not found: " + art.error);
+  line("size:", art.error.empty()
+                    ? std::to_string(art.columns) + " x " + std::to_string(art.rows) + " cells"
+                    : "not found: " + art.error);
   const auto& r = info.record;
   if (!r) {
     std::printf("No SAUCE record.\n");

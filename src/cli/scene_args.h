@@ -83,7 +83,8 @@ inline void addSceneOptions(CLI::App& command, SceneArgs& args) {
                   "the file's format; auto: the SAUCE record's data and file type, else the "
                   "file's signature (XBin, iCE Draw, TundraDraw), else its extension, else ANSI")
       ->type_name("ans|asc|bin|xb|adf|idf|pcb|tnd|avt|auto")
-      ->check(CLI::IsMember({"ans", "asc", "bin", "xb", "adf", "idf", "pcb", "tnd", "avt", "auto"}));
+      ->check(
+          CLI::IsMember({"ans", "asc", "bin", "xb", "adf", "idf", "pcb", "tnd", "avt", "auto"}));
 }
 
 }  // namespace tapestra::cli

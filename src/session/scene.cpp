@@ -92,9 +92,9 @@ SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
   if (std::int64_t(head.size()) > artBytes_) head.resize(std::size_t(artBytes_));
   const std::int64_t tailBytes =
       std::min<std::int64_t>(std::int64_t(canvas::kLayoutTailBytes), artBytes_);
-  const std::vector<std::uint8_t> tail =
-      format_ == canvas::ArtFormat::Idf ? readAt(*file_, artBytes_ - tailBytes, tailBytes)
-                                        : std::vector<std::uint8_t>();
+  const std::vector<std::uint8_t> tail = format_ == canvas::ArtFormat::Idf
+                                             ? readAt(*file_, artBytes_ - tailBytes, tailBytes)
+                                             : std::vector<std::uint8_t>();
 
   hints_ = canvas::resolveHints(options.hints, sauce_.record, options.consoleDir);
   canvas::LayoutSource source;

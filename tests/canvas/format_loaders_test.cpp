@@ -72,7 +72,7 @@ TEST(ArtFormats, RecordThenSignatureThenExtension) {
       {xbin, "", "a.bin", ArtFormat::XBin},
       {pcboard, "", "a.txt", ArtFormat::PcBoard},
       {tundra, "", "a", ArtFormat::Tundra},
-      {ansi, xbinHead, "a.xb", ArtFormat::Ansi},  // the record names the format
+      {ansi, xbinHead, "a.xb", ArtFormat::Ansi},   // the record names the format
       {none, xbinHead, "a.bin", ArtFormat::XBin},  // a record without a type says nothing
       {std::nullopt, idfHead, "a.ans", ArtFormat::Idf},
       {std::nullopt, tndHead, "", ArtFormat::Tundra},
@@ -127,7 +127,10 @@ const std::vector<LoaderCase>& loaderCases() {
   static const std::vector<LoaderCase> all = {
       {"BinPairsWrapAtTheWidth",
        ArtFormat::Bin,
-       "A\x1f" "B\x9e" "C\x07" "D",  // the last byte has no attribute: dropped
+       "A\x1f"
+       "B\x9e"
+       "C\x07"
+       "D",  // the last byte has no attribute: dropped
        2,
        false,
        2,
@@ -135,7 +138,8 @@ const std::vector<LoaderCase>& loaderCases() {
       {"BinIceBackgrounds", ArtFormat::Bin, "B\x9e", 80, true, 1, {{0, 0, 'B', 14, 9}}},
       {"XBinPlainPairs",
        ArtFormat::XBin,
-       xbinHeader(2, 1, 0x08) + "A\x9e" "B\x01",
+       xbinHeader(2, 1, 0x08) + "A\x9e"
+                                "B\x01",
        80,
        false,
        1,
@@ -150,7 +154,15 @@ const std::vector<LoaderCase>& loaderCases() {
       {"XBinRunsOfEveryKind",
        ArtFormat::XBin,
        // Pairs, one character, one attribute, one pair; runs go on across rows.
-       xbinHeader(3, 3, 0x0C) + "\x01" "a\x01" "b\x02" "\x41" "c\x03\x04" "\x82\x05" "def" "\xc1" "g\x06",
+       xbinHeader(3, 3, 0x0C) + "\x01"
+                                "a\x01"
+                                "b\x02"
+                                "\x41"
+                                "c\x03\x04"
+                                "\x82\x05"
+                                "def"
+                                "\xc1"
+                                "g\x06",
        80,
        false,
        3,
@@ -165,21 +177,28 @@ const std::vector<LoaderCase>& loaderCases() {
         {2, 2, 'g', 6, 0}}},
       {"XBinRunCutAtTheDeclaredCells",
        ArtFormat::XBin,
-       xbinHeader(2, 1, 0x04) + "\xff" "z\x02" "more",
+       xbinHeader(2, 1, 0x04) + "\xff"
+                                "z\x02"
+                                "more",
        80,
        false,
        1,
        {{0, 0, 'z', 2, 0}, {0, 1, 'z', 2, 0}}},
       {"IdfRunsAndThePairsAfter",
        ArtFormat::Idf,
-       idf(3, 2, "A\x1f\x01\x00\x03\x00" "r\xc2" "B\x07"s),
+       idf(3, 2,
+           "A\x1f\x01\x00\x03\x00"
+           "r\xc2"
+           "B\x07"s),
        80,
        false,
        2,
        {{0, 0, 'A', 15, 1}, {0, 1, 'r', 2, 12}, {1, 0, 'r', 2, 12}, {1, 1, 'B', 7, 0}}},
       {"IdfStopsAtItsLastRow",
        ArtFormat::Idf,
-       idf(2, 1, "\x01\x00\x09\x00" "r\x07"s),
+       idf(2, 1,
+           "\x01\x00\x09\x00"
+           "r\x07"s),
        80,
        false,
        1,
@@ -210,8 +229,15 @@ const std::vector<LoaderCase>& loaderCases() {
       {"PcBoardIceBackgrounds", ArtFormat::PcBoard, "@X9AB", 80, true, 1, {{0, 0, 'B', 10, 9}}},
       {"AvatarCommands",
        ArtFormat::Avatar,
-       "\x16\x01\x1f" "A\x19" "B\x03" "\x16\x08\x02\x03" "C\x16\x03" "D\x16\x05\x16\x05" "E"
-       "\x16\x02\x16\x01\x9e" "F",
+       "\x16\x01\x1f"
+       "A\x19"
+       "B\x03"
+       "\x16\x08\x02\x03"
+       "C\x16\x03"
+       "D\x16\x05\x16\x05"
+       "E"
+       "\x16\x02\x16\x01\x9e"
+       "F",
        80,
        true,
        2,
@@ -247,8 +273,9 @@ TEST(FormatLoaders, CellsOfEveryLoader) {
 }
 
 TEST(FormatLoaders, TundraPositionsAndTrueColours) {
-  std::string t = "\x18TUNDRA24"
-                  "A";
+  std::string t =
+      "\x18TUNDRA24"
+      "A";
   t += std::string("\x06\0\xff\x80\x01\0\x01\x02\x03", 9) + "B";
   t += std::string("\x01\0\0\0\x02\0\0\0\x05", 9) + "C";
   t += std::string("\x02\0\0\0\x10", 5) + "D";

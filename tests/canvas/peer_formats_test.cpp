@@ -56,7 +56,8 @@ class PeerFormats : public ::testing::Test {
  protected:
   void SetUp() override {
     peer_ = findPeerRenderer();
-    if (!peer_) GTEST_SKIP() << "ansilove is not installed: the comparison with the peer is skipped";
+    if (!peer_)
+      GTEST_SKIP() << "ansilove is not installed: the comparison with the peer is skipped";
     dir_ = fs::temp_directory_path() / ("tapestra_peer_formats_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
   }

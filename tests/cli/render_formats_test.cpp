@@ -49,8 +49,8 @@ TEST_F(RenderFormats, BrokenFilesEndWithExitOneAndNoPicture) {
   for (const char* file : {"huge.xb", "font-height-33.xb", "short-palette.xb", "run-past-end.xb",
                            "tall.xb", "short.adf", "run-past-end.idf", "short.tnd"}) {
     const auto out = dir_ / "out.png";
-    const CliResult r = run("render " + fixture(std::string("formats/hostile/") + file) +
-                            " --out " + out.string());
+    const CliResult r =
+        run("render " + fixture(std::string("formats/hostile/") + file) + " --out " + out.string());
     EXPECT_EQ(r.status, 1) << file;
     EXPECT_EQ(r.err.rfind("tapestra-cli render: ", 0), 0u) << file << ": " << r.err;
     EXPECT_GT(r.err.size(), 40u) << file;
