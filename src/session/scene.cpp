@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "canvas/ansi_interpreter.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_stream_writer.h"
 #include "platform/atomic_file.h"
@@ -60,11 +61,12 @@ std::vector<std::uint8_t> readAt(FileStream& file, std::int64_t at, std::int64_t
   return bytes;
 }
 
-// Where a format's art ends: text at its end marker, the binary formats (whose data holds 0x1A
-// bytes) where the metadata starts.
-std::int64_t artEnd(canvas::ArtFormat format, const render::SauceInfo& sauce, bool allBytes) {
-  if (allBytes) return sauce.fileBytes;
-  return canvas::isTextFormat(format) ? sauce.artBytes : sauce.metadataStart;
+// Where the binary formats' art ends (their data holds 0x1A bytes): where the metadata starts,
+// less the end-of-file marker that goes before it.
+std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce, bool allBytes) {
+  if (allBytes || !sauce.record || sauce.metadataStart == 0) return sauce.metadataStart;
+  const auto before = readAt(file, sauce.metadataStart - 1, 1);
+  return sauce.metadataStart - (before.size() == 1 && before[0] == canvas::kEndOfArt ? 1 : 0);
 }
 
 }  // namespace
@@ -84,11 +86,15 @@ bool drawnByEngine(const std::string& path) {
 
 SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
     : file_(openArt(path, sauce_)) {
-  const std::int64_t binaryEnd = artEnd(canvas::ArtFormat::Bin, sauce_, options.allBytes);
+  const std::int64_t dataEnd =
+      options.allBytes ? sauce_.fileBytes : binaryEnd(*file_, sauce_, options.allBytes);
   std::vector<std::uint8_t> head =
-      readAt(*file_, 0, std::min<std::int64_t>(std::int64_t(canvas::kLayoutHeadBytes), binaryEnd));
+      readAt(*file_, 0, std::min<std::int64_t>(std::int64_t(canvas::kLayoutHeadBytes), dataEnd));
   format_ = options.format ? *options.format : canvas::detectFormat(sauce_.record, head, path);
-  artBytes_ = artEnd(format_, sauce_, options.allBytes);
+  // Text ends at its end marker, as DOS took it.
+  artBytes_ = !canvas::isTextFormat(format_) ? dataEnd
+              : options.allBytes             ? sauce_.fileBytes
+                                             : sauce_.artBytes;
   if (std::int64_t(head.size()) > artBytes_) head.resize(std::size_t(artBytes_));
   const std::int64_t tailBytes =
       std::min<std::int64_t>(std::int64_t(canvas::kLayoutTailBytes), artBytes_);

@@ -356,11 +356,15 @@ TEST_F(BatchCommand, IndexHasOneLinePerFileInInputOrder) {
   EXPECT_EQ(lines[5]["message"], "no such file or folder");
   EXPECT_NE(r.err.find((dir_ / "missing.ans").string() + ": no such file or folder\n"),
             std::string::npos);
-  // The info object is the one info --json prints.
+  // The info object is the one info --json prints, without the format and size of the art,
+  // which the batch does not read the art a second time for.
   const CliResult info = run("info --json " + sauce);
   ASSERT_EQ(info.status, 0);
   EXPECT_FALSE(lines[6]["info"]["sauce"].is_null());
-  EXPECT_EQ(lines[6]["info"], nlohmann::json::parse(info.out));
+  auto expected = nlohmann::json::parse(info.out);
+  for (const char* key : {"format", "format_name", "columns", "rows", "size_error"})
+    expected.erase(key);
+  EXPECT_EQ(lines[6]["info"], expected);
 }
 
 TEST_F(BatchCommand, SkipExistingResumesAndRedoesNewerInputs) {

@@ -31,6 +31,7 @@ const PeerCase kCases[] = {
     {"font512.xb", {}, canvas::Choice::Auto, true},
     {"art.adf", {}, canvas::Choice::Auto, true},
     {"runs.idf", {}, canvas::Choice::Auto, true},
+    {"with-record.idf", {}, canvas::Choice::Auto, true},
     {"screen.bin", {"-i"}, canvas::Choice::On},
     {"width40-ice.bin", {"-c", "40", "-i"}, canvas::Choice::Auto},
     {"clear.pcb", {}, canvas::Choice::Auto},

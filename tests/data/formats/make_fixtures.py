@@ -109,6 +109,8 @@ def fixtures():
     f["art.adf"] = b"\x01" + adf_palette + font(salt=7) + pairs(80 * 3, 7)
     body = pairs(80, 8) + b"\x01\x00" + struct.pack("<H", 70) + b"\xb2\x1c" + pairs(10, 9)
     f["runs.idf"] = idf(80, 2, body, salt=8)
+    # The record and the end-of-file marker before it are no part of the font and palette.
+    f["with-record.idf"] = idf(80, 2, pairs(160, 11), salt=11) + sauce(0, 0)
     f["narrow.idf"] = idf(40, 3, pairs(120, 10), salt=10)
     f["codes.pcb"] = (b"@X1FHello @X4Eworld\r\nline two@X07 @POS:30@at 30\r\n"
                       b"@X9Abright\ttab @CLS\r\nmail@host.com @X\r\n")
