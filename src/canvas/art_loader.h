@@ -47,6 +47,8 @@ struct ArtLayout {
   std::shared_ptr<const BitmapFont> font;
   // iCE colours as the file sets them, when it does.
   std::optional<bool> ice;
+  // The glyph height the file's screen mode has (XBin's header gives it with or without a font).
+  int fontHeight = 16;
   // XBin: run-length compressed data, and the rows its header declares.
   bool compressed = false;
   std::int64_t declaredRows = 0;

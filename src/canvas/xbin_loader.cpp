@@ -142,6 +142,7 @@ ArtLayout readXBinLayout(const LayoutSource& source) {
   layout.columns = width;
   layout.ownColumns = true;
   layout.declaredRows = height;
+  layout.fontHeight = fontHeight;
   layout.compressed = flags & kCompressed;
   layout.ice = (flags & kNonBlink) != 0;
   std::size_t at = kHeaderBytes;

@@ -119,6 +119,14 @@ SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
     hints_.font = "embedded";
     hints_.sauceFont.clear();
   } else {
+    // A file without a font of its own, for the text mode of 50 or 43 rows: its 8 or 14 pixel
+    // font, as the record's font names would pick it.
+    if (options.hints.font == "auto" && hints_.sauceFont.empty() &&
+        (layout_.fontHeight == 8 || layout_.fontHeight == 14)) {
+      const std::string mode = layout_.fontHeight == 8 ? "IBM VGA50" : "IBM EGA";
+      const std::string name = canvas::consoleFontFor(mode, options.consoleDir, hints_.warnings);
+      if (!name.empty()) hints_.font = name;
+    }
     font_ = loadBitmapFont(hints_.font, options.consoleDir);
   }
   canvas_ = std::make_unique<canvas::CellCanvas>(layout_.columns);

@@ -310,6 +310,10 @@ TEST(FormatLoaders, EmbeddedPalettesAndFonts) {
   EXPECT_EQ(p[6], rgb(dacLevel(300 % 64), dacLevel(305 % 64), dacLevel(310 % 64)));
   EXPECT_EQ(p[8], rgb(dacLevel(840 % 64), dacLevel(845 % 64), dacLevel(850 % 64)));
 
+  // Without a font of its own, the 8-row mode's font.
+  session::SceneBuilder mode50(formatsDir() + "/mode50.xb", options);
+  EXPECT_EQ(mode50.font().height(), findConsoleFont("cp865-8x8") ? 8 : 16);
+
   // A 512-glyph font: attribute bit 3 picks the second set, which the picture draws.
   session::SceneBuilder two(formatsDir() + "/font512.xb", options);
   two.finish();

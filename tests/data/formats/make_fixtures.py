@@ -103,6 +103,7 @@ def fixtures():
     cells = runs_of_all_kinds(30, 5)
     f["compressed.xb"] = xbin(30, 5, 0x0F, compress(cells), salt=2)
     f["font8.xb"] = xbin(16, 3, 0x0B, pairs(48, 4), font_height=8)
+    f["mode50.xb"] = xbin(16, 2, 0x08, pairs(32, 12), font_height=8)  # no font of its own
     f["font512.xb"] = xbin(16, 2, 0x1B, pairs(32, 5), glyphs=512)
     f["blink.xb"] = xbin(16, 2, 0x03, pairs(32, 6))
     adf_palette = bytes((i * 5) % 64 for i in range(64 * 3))
