@@ -63,8 +63,8 @@ std::vector<std::uint8_t> readAt(FileStream& file, std::int64_t at, std::int64_t
 
 // Where the binary formats' art ends (their data holds 0x1A bytes): where the metadata starts,
 // less the end-of-file marker that goes before it.
-std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce, bool allBytes) {
-  if (allBytes || !sauce.record || sauce.metadataStart == 0) return sauce.metadataStart;
+std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce) {
+  if (!sauce.record || sauce.metadataStart == 0) return sauce.metadataStart;
   const auto before = readAt(file, sauce.metadataStart - 1, 1);
   return sauce.metadataStart - (before.size() == 1 && before[0] == canvas::kEndOfArt ? 1 : 0);
 }
@@ -86,8 +86,7 @@ bool drawnByEngine(const std::string& path) {
 
 SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
     : file_(openArt(path, sauce_)) {
-  const std::int64_t dataEnd =
-      options.allBytes ? sauce_.fileBytes : binaryEnd(*file_, sauce_, options.allBytes);
+  const std::int64_t dataEnd = options.allBytes ? sauce_.fileBytes : binaryEnd(*file_, sauce_);
   std::vector<std::uint8_t> head =
       readAt(*file_, 0, std::min<std::int64_t>(std::int64_t(canvas::kLayoutHeadBytes), dataEnd));
   format_ = options.format ? *options.format : canvas::detectFormat(sauce_.record, head, path);
