@@ -1,28 +1,59 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <numeric>
-
 #include <thread>
 
+#include "batch/member_feed.h"
+
 namespace tapestra::batch {
+
+std::vector<std::size_t> batchOrder(const std::vector<Item>& items) {
+  // Groups: a file alone, or all members of one pack (in the pack's order).
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<std::int64_t> groupBytes;
+  std::map<std::string, std::size_t> packGroup;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::size_t g = groups.size();
+    if (items[i].kind == Item::Kind::Member) {
+      const auto [it, fresh] = packGroup.try_emplace(items[i].source, groups.size());
+      g = it->second;
+    }
+    if (g == groups.size()) {
+      groups.emplace_back();
+      groupBytes.push_back(0);
+    }
+    groups[g].push_back(i);
+    groupBytes[g] += items[i].bytes;
+  }
+  std::vector<std::size_t> byGroup(groups.size());
+  std::iota(byGroup.begin(), byGroup.end(), std::size_t{0});
+  std::stable_sort(byGroup.begin(), byGroup.end(),
+                   [&](std::size_t a, std::size_t b) { return groupBytes[a] > groupBytes[b]; });
+  std::vector<std::size_t> order;
+  order.reserve(items.size());
+  for (const std::size_t g : byGroup) order.insert(order.end(), groups[g].begin(), groups[g].end());
+  return order;
+}
 
 std::vector<std::optional<Result>> runBatch(
     const std::vector<Item>& items, const Options& options,
     std::shared_ptr<const GlyphPainter> painter, unsigned workers, const std::atomic<bool>& stop,
     const std::function<void(std::size_t item, const Result&)>& done) {
-  std::vector<std::size_t> order(items.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return items[a].bytes > items[b].bytes; });
+  const std::vector<std::size_t> order = batchOrder(items);
   // More workers than files still help: they encode the pages of the files being played.
   workers = std::max(1u, workers);
   PageJobs pages(2 * std::size_t(workers));
+  // Each pack is read once, its members copied in the order they are started in.
+  MemberFeed feed(items, order, options, workers);
   std::vector<std::unique_ptr<Converter>> converters;
-  for (unsigned w = 0; w < workers; ++w)
+  for (unsigned w = 0; w < workers; ++w) {
     converters.push_back(
         std::make_unique<Converter>(options, painter, w, workers > 1 ? &pages : nullptr));
+    converters.back()->setMemberSource(&feed);
+  }
 
   // A file larger than one worker's share of what is left to start would end the batch alone
   // if its player encoded every page itself: its pages go to the other workers from the start.

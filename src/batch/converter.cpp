@@ -249,14 +249,23 @@ Result Converter::convert(const Item& item, const std::atomic<bool>& stop, bool 
   }
   if (item.kind == Item::Kind::File) return convertFrom(item, item.source, stop);
   try {
-    extractMember(item.source, item.memberIndex, item.member, copyPath_, options_.maxMemberBytes);
-    r = convertFrom(item, copyPath_, stop);
+    std::string copy = copyPath_;
+    if (members_) {
+      copy = members_->fetch(item);
+    } else {
+      extractMember(item.source, item.memberIndex, item.member, copy, options_.maxMemberBytes);
+    }
+    r = convertFrom(item, copy, stop);
   } catch (const std::exception& e) {
     r.status = Result::Status::Failed;
     r.message = e.what();
   }
-  std::error_code ec;
-  fs::remove(copyPath_, ec);
+  if (members_) {
+    members_->release(item);
+  } else {
+    std::error_code ec;
+    fs::remove(copyPath_, ec);
+  }
   return r;
 }
 

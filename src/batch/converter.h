@@ -65,6 +65,15 @@ class Converter {
   // long file go to the shared queue whenever it has room, those of the others only while a
   // worker with no file left waits for them.
   Result convert(const Item& item, const std::atomic<bool>& stop, bool longFile = false);
+  // Where pack members are played from: `fetch` puts one into a private file and names it,
+  // `release` says that file is no longer needed. Without one, the pack is read up to the
+  // member into the worker's own copy.
+  struct MemberSource {
+    virtual ~MemberSource() = default;
+    virtual std::string fetch(const Item& item) = 0;
+    virtual void release(const Item& item) = 0;
+  };
+  void setMemberSource(MemberSource* members) { members_ = members; }
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
@@ -81,6 +90,7 @@ class Converter {
   PageJobs* pages_;
   bool longFile_ = false;
   PageScratch scratch_;
+  MemberSource* members_ = nullptr;
 };
 
 }  // namespace tapestra::batch

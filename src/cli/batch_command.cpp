@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/member_feed.h"
 #include "cli/commands.h"
 #include "cli/record_args.h"
 #include "cli/session_args.h"
@@ -195,8 +196,8 @@ int runBatch(const BatchArgs& a) {
   }
   o.tempDir = temp;
   memberFolder = temp;
-  for (unsigned w = 0; w < a.jobs; ++w)
-    memberCopies.push_back(batch::Converter::copyPath(o, w).string());
+  for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(a.jobs); ++s)
+    memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
 
   struct sigaction sa {};
   sa.sa_handler = onStopSignal;
