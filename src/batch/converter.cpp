@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "batch/output_names.h"
 #include "batch/pack_reader.h"
 #include "gif/save_picture.h"
 #include "platform/png_file.h"
@@ -69,13 +70,14 @@ struct PageFiles {
 class BatchHost : public session::HeadlessHost {
  public:
   BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
-            bool longFile, PageScratch& scratch)
+            bool longFile, PageScratch& scratch, const Converter::TakenNames* taken)
       : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
         jobs_(jobs),
         longFile_(longFile),
-        scratch_(scratch) {}
+        scratch_(scratch),
+        taken_(taken) {}
 
   void beep() override {}
   void refreshPageImage() override {
@@ -91,6 +93,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
+    if (refusedAsTaken(gifPath)) return;
     std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(longFile_) : std::nullopt;
     gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
     try {
@@ -119,6 +122,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
+    if (refusedAsTaken(path)) return;
     auto job = [this, path = std::move(path), png](const Bitmap& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
@@ -146,11 +150,22 @@ class BatchHost : public session::HeadlessHost {
   void continueBox(const std::string& text) override { messages.push_back(text); }
 
  private:
+  // A page file an earlier input of the batch wrote is kept and this page reported instead.
+  bool refusedAsTaken(const std::string& path) {
+    if (!taken_) return false;
+    const std::string rel = fs::path(path).lexically_relative(options_.outDir).generic_string();
+    const auto it = taken_->byName.find(comparedName(rel, taken_->foldCase));
+    if (it == taken_->byName.end()) return false;
+    files.finished(path, ("a page file of " + it->second + " has that name, kept").c_str());
+    return true;
+  }
+
   const Options& options_;
   const std::atomic<bool>& stop_;
   PageJobs* jobs_;
   bool longFile_;
   PageScratch& scratch_;
+  const Converter::TakenNames* taken_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -207,8 +222,11 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
                                                             const std::atomic<bool>& stop) {
   const fs::path& dir = options_.outDir;
   const auto present = [&](const std::vector<std::string>& outputs) {
-    return std::all_of(outputs.begin(), outputs.end(),
-                       [&](const std::string& o) { return newerOrSame(dir / o, item.source); });
+    return std::all_of(outputs.begin(), outputs.end(), [&](const std::string& o) {
+      // A page an earlier input has written is not this file's.
+      if (taken_ && taken_->byName.count(comparedName(o, taken_->foldCase))) return false;
+      return newerOrSame(dir / o, item.source);
+    });
   };
   std::vector<std::string> outputs;
   switch (options_.mode) {
@@ -301,7 +319,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, mode, stop, pages_, longFile_, scratch_);
+  BatchHost host(options_, mode, stop, pages_, longFile_, scratch_, taken_);
   std::string openError;
   try {
     if (mode != Options::Mode::None) fs::create_directories(base.parent_path());

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,7 @@ struct Options {
   std::optional<Size> cell;
   std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
   std::filesystem::path tempDir;  // private folder for copies of pack members
+  bool foldCase = false;          // the output folder takes "A" and "a" for one name
 };
 
 struct Result {
@@ -74,6 +76,13 @@ class Converter {
     virtual void release(const Item& item) = 0;
   };
   void setMemberSource(MemberSource* members) { members_ = members; }
+  // Page files that earlier items wrote (relative to the output folder, as comparedName gives
+  // them), each with the input that wrote it: such a page is not written again but reported.
+  struct TakenNames {
+    bool foldCase = false;
+    std::map<std::string, std::string> byName;
+  };
+  void setTakenNames(const TakenNames* taken) { taken_ = taken; }
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
@@ -91,6 +100,7 @@ class Converter {
   bool longFile_ = false;
   PageScratch scratch_;
   MemberSource* members_ = nullptr;
+  const TakenNames* taken_ = nullptr;
 };
 
 }  // namespace tapestra::batch

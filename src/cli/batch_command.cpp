@@ -16,16 +16,20 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/leftovers.h"
 #include "batch/member_feed.h"
+#include "batch/output_names.h"
 #include "cli/commands.h"
 #include "cli/record_args.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
+#include "platform/terminal_text.h"
 
 namespace tapestra::cli {
 
@@ -86,7 +90,8 @@ class Progress {
          (r.status == S::Skipped && item.kind == batch::Item::Kind::Note))) {
       std::lock_guard lock(print_);
       clearLine();
-      std::fprintf(stderr, "%s: %s\n", item.display.c_str(), r.message.c_str());
+      std::fprintf(stderr, "%s: %s\n", terminalSafe(item.display).c_str(),
+                   terminalSafe(r.message).c_str());
     }
   }
 
@@ -184,14 +189,20 @@ int runBatch(const BatchArgs& a) {
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
   if (ec || !fs::is_directory(o.outDir)) {
-    std::fprintf(stderr, "tapestra-cli batch: %s: %s\n", a.out.c_str(),
+    std::fprintf(stderr, "tapestra-cli batch: %s: %s\n", terminalSafe(a.out).c_str(),
                  ec ? ec.message().c_str() : "not a folder");
     return 1;
   }
-  std::string temp = (fs::temp_directory_path(ec) / "tapestra-batch-XXXXXX").string();
-  if (!::mkdtemp(temp.data())) {
-    std::fprintf(stderr, "tapestra-cli batch: no private temporary folder in %s\n",
-                 fs::temp_directory_path(ec).c_str());
+  if (o.mode == batch::Options::Mode::None && a.format != "gif") {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: --format %s: --index alone writes only the index; add "
+                 "--pages or --picture for the pictures\n",
+                 a.format.c_str());
+  }
+  std::string why;
+  const std::string temp = batch::makePrivateFolder("tapestra-batch", why);
+  if (temp.empty()) {
+    std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(why).c_str());
     return 1;
   }
   o.tempDir = temp;
@@ -203,9 +214,10 @@ int runBatch(const BatchArgs& a) {
   sa.sa_handler = onStopSignal;
   sigemptyset(&sa.sa_mask);
   struct sigaction oldInt {
-  }, oldTerm{};
+  }, oldTerm{}, oldHup{};
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
+  sigaction(SIGHUP, &sa, &oldHup);  // a closed terminal stops the batch as Ctrl-C does
 
   // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
   // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
@@ -222,7 +234,18 @@ int runBatch(const BatchArgs& a) {
   ::mallopt(M_MMAP_THRESHOLD, lazyPictures ? 256 << 10 : 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
-  const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
+  o.foldCase = batch::foldsCase(o.outDir);
+  const auto items =
+      batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes, o.foldCase);
+  // Temporaries a killed batch left in the output folders go, unless another batch is writing
+  // there now.
+  const batch::OutputFolderLock lock(o.outDir);
+  if (lock.alone()) {
+    std::set<fs::path> folders{o.outDir};
+    for (const auto& i : items)
+      if (!i.outBase.empty()) folders.insert((o.outDir / i.outBase).parent_path());
+    batch::removeLeftoverTemporaries({folders.begin(), folders.end()});
+  }
   std::int64_t totalBytes = 0;
   for (const auto& i : items) totalBytes += i.bytes;
   Progress progress(items.size(), totalBytes);
@@ -239,7 +262,7 @@ int runBatch(const BatchArgs& a) {
     try {
       writeIndex(o.outDir / "index.jsonl", items, results);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli batch: %s\n", e.what());
+      std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(e.what()).c_str());
       status = 1;
     }
   }
@@ -247,6 +270,7 @@ int runBatch(const BatchArgs& a) {
   progress.summary();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
   return endRun(status);
 }
 

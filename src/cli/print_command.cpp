@@ -11,6 +11,7 @@
 #include "cli/session_args.h"
 #include "platform/bitmap.h"
 #include "platform/float_text.h"
+#include "platform/terminal_text.h"
 #include "print/pdf_print_device.h"
 #include "print/print_job.h"
 #include "print/print_size_model.h"
@@ -64,7 +65,7 @@ int runPrint(const PrintArgs& options) {
     std::error_code ec;
     if (!std::filesystem::exists(options.input, ec)) {
       std::fprintf(stderr, "tapestra-cli: %s%s\n", session::kFileNotFoundPrefix,
-                   options.input.c_str());
+                   terminalSafe(options.input).c_str());
       return 1;
     }
     // Played as `tapestra-cli play` plays it; a failed playback has said why.

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/record_args.h"
 #include "cli/session_args.h"
+#include "platform/terminal_text.h"
 #include "session/headless_host.h"
 #include "session/record_options.h"
 #include "session/recorder.h"
@@ -87,7 +88,7 @@ int runRecord(const RecordCommandArgs& a) {
   try {
     session.open(a.file, a.session.cellSize());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli record: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli record: %s\n", terminalSafe(e.what()).c_str());
   }
   if (!session.checkFileToPlay()) return 1;
   try {
@@ -96,7 +97,8 @@ int runRecord(const RecordCommandArgs& a) {
     line.update(done, true);
   } catch (const std::exception& e) {
     line.breakLine();
-    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", a.out.c_str(), e.what());
+    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", terminalSafe(a.out).c_str(),
+                 terminalSafe(e.what()).c_str());
     return 1;
   }
   return session.lastPlaybackFailed() ? 1 : 0;

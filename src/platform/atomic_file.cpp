@@ -67,7 +67,7 @@ extern "C" void removeAndResignal(int sig) {
 void installSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction old {};
       // A program that ignores the signal or handles it itself keeps its own behaviour.
       if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
@@ -79,6 +79,7 @@ void installSignalHandlers() {
       sigemptyset(&action.sa_mask);
       sigaddset(&action.sa_mask, SIGINT);
       sigaddset(&action.sa_mask, SIGTERM);
+      sigaddset(&action.sa_mask, SIGHUP);
       action.sa_flags = SA_RESTART | SA_RESETHAND;
       ::sigaction(sig, &action, nullptr);
     }

@@ -14,9 +14,9 @@
 // - a folder: refused.
 // Every message names the target as given, never the temporary file.
 //
-// Signals: the first AtomicFile installs a handler for SIGINT and SIGTERM, unless the program
-// already ignores or handles the signal. It removes every temporary file still being written
-// and then lets the signal end the process as it would have (the exit status says so). A
+// Signals: the first AtomicFile installs a handler for SIGINT, SIGTERM and SIGHUP, unless the
+// program already ignores or handles the signal. It removes every temporary file still being
+// written and then lets the signal end the process as it would have (the exit status says so). A
 // program with handlers of its own calls removeTemporaryFiles() from them to get the same.
 // Several threads may write files at the same time.
 //
@@ -54,7 +54,7 @@ class AtomicFile {
   void commit();
 
   // Removes the temporary files of every write of this process still in progress; those writes
-  // then fail at commit. Async-signal-safe: for a program's own SIGINT or SIGTERM handler.
+  // then fail at commit. Async-signal-safe: for a program's own SIGINT, SIGTERM or SIGHUP handler.
   static void removeTemporaryFiles() noexcept;
 
  private:

@@ -396,7 +396,9 @@ void writePng(const Bitmap& picture, Stream& out) {
 
 void writePngFile(const Bitmap& picture, const std::string& path) {
   if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");
-  AtomicFile file(path);
+  // Unnamed while it is written (PNG pages are many new files of one folder; a killed writer
+  // leaves none of them behind).
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed);
   writePng(picture, file.stream());
   file.commit();
 }

@@ -374,7 +374,8 @@ class PacedObserver : public render::ByteObserver {
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
                           std::function<void(const RecordProgress&)> onFrame,
                           render::ByteObserver* pacing) {
-  AtomicFile file(path);
+  // Unnamed while it is written: a killed recording leaves no file behind.
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed);
   Recorder recorder(session.engine(), file.stream(), options);
   recorder.onFrame = std::move(onFrame);
   recorder.start();
