@@ -25,6 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Outputs go into the batch's own folder: a link or a FIFO found there is not written through.
+constexpr auto kInFolder = AtomicFile::Links::Replace;
+
 struct Stopped : std::runtime_error {
   Stopped() : std::runtime_error("stopped") {}
 };
@@ -105,7 +108,7 @@ class BatchHost : public session::HeadlessHost {
     auto job = [this, path = gifPath](gif::IndexedPicture& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
-        gif::PendingGifFile(picture, path).commit();  // as Play+Save writes it
+        gif::PendingGifFile(picture, path, kInFolder).commit();  // as Play+Save writes it
         files.finished(path, nullptr);
       } catch (const std::exception& e) {
         files.finished(path, e.what());
@@ -127,9 +130,9 @@ class BatchHost : public session::HeadlessHost {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
         if (png) {
-          writePngFile(picture, path);
+          writePngFile(picture, path, kInFolder);
         } else {
-          gif::savePictureAsGif(picture, path);  // as Play+Save writes it
+          gif::savePictureAsGif(picture, path, kInFolder);  // as Play+Save writes it
         }
         files.finished(path, nullptr);
       } catch (const std::exception& e) {
@@ -353,9 +356,9 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     if (mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
       const std::string path = base.string() + ending();
       if (options_.format == Options::Format::Png) {
-        writePngFile(engine.pagePicture(), path);
+        writePngFile(engine.pagePicture(), path, kInFolder);
       } else {
-        session.writeGif(path);
+        gif::savePictureAsGif(engine.pagePicture(), path, kInFolder);  // as Save writes it
       }
       std::lock_guard lock(host.files.m);
       host.files.written.push_back(path);

@@ -394,11 +394,11 @@ void writePng(const Bitmap& picture, Stream& out) {
   writeImage(image, RgbRows(picture), out);
 }
 
-void writePngFile(const Bitmap& picture, const std::string& path) {
+void writePngFile(const Bitmap& picture, const std::string& path, AtomicFile::Links links) {
   if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");
   // Unnamed while it is written (PNG pages are many new files of one folder; a killed writer
   // leaves none of them behind).
-  AtomicFile file(path, AtomicFile::Temporary::Unnamed);
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed, links);
   writePng(picture, file.stream());
   file.commit();
 }
