@@ -222,7 +222,8 @@ std::string Converter::ending() const {
 
 std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
                                                             const std::string& source,
-                                                            const std::atomic<bool>& stop) {
+                                                            const std::atomic<bool>& stop,
+                                                            int& pages) {
   const fs::path& dir = options_.outDir;
   const auto present = [&](const std::vector<std::string>& outputs) {
     return std::all_of(outputs.begin(), outputs.end(), [&](const std::string& o) {
@@ -251,6 +252,8 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
   // left some of them: only the playback says how many there must be.
   const Result count = play(item, source, stop, Options::Mode::None);
   if (count.status != Result::Status::Done) return std::nullopt;
+  // As a conversion counts them: the page files, or the pages the playback filled.
+  pages = count.pages;
   if (options_.mode == Options::Mode::Pages) {
     outputs.clear();
     for (int n = 1; n <= count.pages; ++n)
@@ -293,9 +296,11 @@ Result Converter::convert(const Item& item, const std::atomic<bool>& stop, bool 
 Result Converter::convertFrom(const Item& item, const std::string& source,
                               const std::atomic<bool>& stop) {
   if (options_.skipExisting) {
-    if (auto outputs = upToDate(item, source, stop)) {
+    int pages = 0;
+    if (auto outputs = upToDate(item, source, stop, pages)) {
       Result r;
       r.status = Result::Status::Skipped;
+      r.pages = pages;
       r.message = "outputs are up to date";
       r.outputs = std::move(*outputs);
       try {

@@ -89,8 +89,9 @@ class Converter {
   Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
               Options::Mode mode);
   // The outputs of a file converted before, when they are all there and newer than the input.
+  // `pages` is set to the pages a conversion would have given.
   std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,
-                                                   const std::atomic<bool>& stop);
+                                                   const std::atomic<bool>& stop, int& pages);
   std::string ending() const;
 
   const Options& options_;

@@ -67,8 +67,12 @@ class Collector {
       if (i.kind != Item::Kind::File && i.kind != Item::Kind::Member) continue;
       const auto [it, fresh] = taken.try_emplace(comparedName(i.outBase, foldCase), i.display);
       if (!fresh) {
-        i = refused(i.display,
-                    "its outputs would replace those of " + it->second + ", not converted");
+        Item r = refused(i.display,
+                         "its outputs would replace those of " + it->second + ", not converted");
+        r.source = i.source;
+        r.member = i.member;
+        r.bytes = i.bytes;
+        i = std::move(r);
       }
     }
     return std::move(items_);
@@ -142,6 +146,15 @@ class Collector {
     const PackListing listing = listPack(path);
     for (const PackMember& m : listing.members) {
       const std::string shown = display + "/" + m.name;
+      // A member refused is indexed as the member of its pack, as one converted is.
+      const auto refused = [&](const std::string&, const std::string& message,
+                               Item::Kind kind = Item::Kind::Refused) {
+        Item i = batch::refused(shown, message, kind);
+        i.source = path;
+        i.member = m.name;
+        i.bytes = std::max<std::int64_t>(m.size, 0);
+        return i;
+      };
       if (m.type == PackMember::Type::Folder) continue;
       if (isPackName(m.name)) {
         items_.push_back(refused(shown, "a pack inside a pack is not opened", Item::Kind::Note));

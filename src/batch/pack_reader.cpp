@@ -31,8 +31,12 @@ ArchivePtr openPack(const std::string& path) {
   if (!a) throw PackError("out of memory");
   archive_read_support_filter_all(a.get());
   archive_read_support_format_all(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
-    throw PackError(reason(a.get(), "cannot be opened as a pack"));
+  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    // "Failed to open 'x.zip'" alone does not say why.
+    const int err = archive_errno(a.get());
+    throw PackError(reason(a.get(), "cannot be opened as a pack") +
+                    (err > 0 ? std::string(": ") + std::strerror(err) : std::string()));
+  }
   return a;
 }
 

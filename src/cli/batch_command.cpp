@@ -80,9 +80,9 @@ class Progress {
 
   void finished(const batch::Item& item, const batch::Result& r) {
     ++done_;
-    pages_ += r.pages;
-    bytes_ += item.bytes;
     using S = batch::Result::Status;
+    if (r.status != S::Skipped) pages_ += r.pages;  // the pages written by this run
+    bytes_ += item.bytes;
     if (r.status == S::Failed) ++failed_;
     if (r.status == S::Skipped) ++skipped_;
     if (r.status == S::Stopped) --done_;

@@ -3,6 +3,8 @@
 //                        [--stop-at-new-page] [--all-bytes] [--jobs N]
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "platform/terminal_text.h"
 #include "session/display_picture.h"
 #include "session/headless_host.h"
+#include "session/messages.h"
 #include "session/session.h"
 
 namespace tapestra::cli {
@@ -66,13 +69,25 @@ int runPlay(const PlayOptions& o) {
   if (o.slowDown) session.setSlowDownText(*o.slowDown);
   if (o.playSaveBase) session.setPageFileName(*o.playSaveBase);
 
+  std::error_code ec;
+  if (std::filesystem::is_directory(o.file, ec)) {
+    // The playback would only say " Could not complete request.".
+    std::fprintf(stderr, "tapestra-cli: %s: is a folder, not a file (batch converts folders)\n",
+                 terminalSafe(o.file).c_str());
+    return 1;
+  }
   try {
     session.open(o.file, o.session.cellSize());
   } catch (const std::exception& e) {
     // As the window's standard error box; the playback then fails on its own.
     std::fprintf(stderr, "tapestra-cli: %s\n", terminalSafe(e.what()).c_str());
   }
-  if (!session.checkFileToPlay()) return 1;
+  if (!session.checkFileToPlay()) {
+    // The window's box names no file; the command line says which.
+    std::fprintf(stderr, "tapestra-cli: %s%s\n", session::kFileNotFoundPrefix,
+                 terminalSafe(o.file).c_str());
+    return 1;
+  }
   session.play();
 
   for (render::Label l : {render::Label::Label4, render::Label::Label3, render::Label::Label10}) {
