@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -34,8 +35,9 @@ ArchivePtr openPack(const std::string& path) {
   if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
     // "Failed to open 'x.zip'" alone does not say why.
     const int err = archive_errno(a.get());
-    throw PackError(reason(a.get(), "cannot be opened as a pack") +
-                    (err > 0 ? std::string(": ") + std::strerror(err) : std::string()));
+    const std::string why = reason(a.get(), "cannot be opened as a pack");
+    const bool system = why.rfind("Failed to open", 0) == 0 && err > 0;
+    throw PackError(system ? why + ": " + std::strerror(err) : why);
   }
   return a;
 }
@@ -58,6 +60,13 @@ PackMember::Type entryType(archive_entry* e) {
     default:
       return PackMember::Type::Other;
   }
+}
+
+bool isArjName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".arj";
 }
 
 std::string damaged(const PackListing& listing, const std::string& why) {
@@ -99,6 +108,9 @@ PackListing listPack(const std::string& path) {
   } catch (const PackError& err) {
     listing.error = std::string("not readable as a pack: ") + err.what();
   }
+  if (listing.members.empty() && !listing.error.empty() && isArjName(path))
+    listing.error += " (this libarchive reads no ARJ packs: unpack it with the arj tool and "
+                     "give the folder)";
   return listing;
 }
 

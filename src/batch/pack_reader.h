@@ -1,5 +1,6 @@
 #pragma once
-// Art packs (ZIP, LHA, ARJ, RAR, 7z, tar: whatever libarchive reads), read as a stream: a
+// Art packs (ZIP, LHA, RAR, 7z, tar: whatever libarchive reads; Debian 12's has no ARJ reader,
+// which a pack named .arj is told with), read as a stream: a
 // listing pass over the members' headers, and the copy of one member into a file of ours. No
 // pack and no member is ever held in memory whole.
 

@@ -280,7 +280,8 @@ void addBatchCommand(CLI::App& app, int& status) {
   auto a = std::make_shared<BatchArgs>();
   CLI::App* cmd = app.add_subcommand(
       "batch",
-      "Converts files, folders (walked recursively) and art packs (ZIP, LHA, ARJ, RAR, 7z) into "
+      "Converts files, folders (walked recursively) and art packs (ZIP, LHA, RAR, 7z, tar; ARJ "
+      "only where libarchive reads it, not Debian 12's) into "
       "DIR in parallel, outputs named after the inputs; one line per failed file, then a summary");
   cmd->add_option("INPUT", a->inputs, "ANSI files, folders and packs")->required();
   cmd->add_option("--out", a->out, "the folder the outputs go to (made when missing)")

@@ -225,7 +225,10 @@ void Recorder::writePending() {
 void Recorder::frameWritten(std::int64_t delay) {
   ++progress_.framesWritten;
   progress_.durationHundredths += delay;
-  if (onFrame) onFrame(progress_);
+  if (onFrame) {
+    progress_.bytesWritten = out_.position();
+    onFrame(progress_);
+  }
 }
 
 void Recorder::writeDelay(int delay) {

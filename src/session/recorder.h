@@ -40,6 +40,7 @@ struct RecordProgress {
   std::int64_t bytesPlayed = 0;
   std::int64_t framesWritten = 0;
   std::int64_t durationHundredths = 0;  // the delays of the frames written so far
+  std::int64_t bytesWritten = 0;        // of the animation, after the last frame written
 };
 
 // The grid time of frame k in hundredths: k x 100 / fps, rounded to nearest.
