@@ -109,8 +109,9 @@ PackListing listPack(const std::string& path) {
     listing.error = std::string("not readable as a pack: ") + err.what();
   }
   if (listing.members.empty() && !listing.error.empty() && isArjName(path))
-    listing.error += " (this libarchive reads no ARJ packs: unpack it with the arj tool and "
-                     "give the folder)";
+    listing.error +=
+        " (this libarchive reads no ARJ packs: unpack it with the arj tool and "
+        "give the folder)";
   return listing;
 }
 
@@ -139,7 +140,8 @@ void copyData(archive* a, const std::string& destination, std::int64_t maxBytes)
 // file systems (ext4), which made every copy wait for the disk.
 void rewriteData(archive* a, const std::string& destination, std::int64_t maxBytes) {
   const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw PackError("the private copy cannot be written: " + std::string(std::strerror(errno)));
+  if (fd < 0)
+    throw PackError("the private copy cannot be written: " + std::string(std::strerror(errno)));
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -232,7 +234,9 @@ struct PackCursor::State {
 PackCursor::PackCursor(std::string pack) : pack_(std::move(pack)) {}
 PackCursor::~PackCursor() = default;
 
-void PackCursor::close() { state_.reset(); }
+void PackCursor::close() {
+  state_.reset();
+}
 
 void PackCursor::copy(std::int64_t index, const std::string& name, const std::string& destination,
                       std::int64_t maxBytes) {

@@ -24,6 +24,7 @@
 #include "batch/batch_run.h"
 #include "batch/leftovers.h"
 #include "batch/member_feed.h"
+#include "batch/memory_budget.h"
 #include "batch/output_names.h"
 #include "cli/commands.h"
 #include "cli/record_args.h"
@@ -163,7 +164,8 @@ void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
   file.commit();
 }
 
-int runBatch(const BatchArgs& a) {
+int runBatch(const BatchArgs& args) {
+  BatchArgs a = args;
   if (a.record && a.format != "gif") {
     std::fprintf(stderr,
                  "tapestra-cli batch: --format %s: a recording is an animated GIF, --format is "
@@ -207,6 +209,19 @@ int runBatch(const BatchArgs& a) {
   }
   o.tempDir = temp;
   memberFolder = temp;
+  // Large cells make pictures of a gigabyte: as many workers as the memory holds.
+  const Size probe = painter->probeSize();
+  const Size cell = o.cell.value_or(Size{probe.width, probe.height});
+  const std::int64_t budget = batch::memoryBudget();
+  const std::int64_t perWorker = batch::workerBytes(cell);
+  if (const unsigned fit = batch::workersWithin(budget, perWorker, a.jobs); fit < a.jobs) {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: cells of %dx%d take up to %lld MB per worker: %u worker%s "
+                 "instead of %u, within %lld MB (half the memory available)\n",
+                 cell.width, cell.height, static_cast<long long>(perWorker >> 20), fit,
+                 fit == 1 ? "" : "s", a.jobs, static_cast<long long>(budget >> 20));
+    a.jobs = fit;
+  }
   for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(a.jobs); ++s)
     memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
 

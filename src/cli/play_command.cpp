@@ -3,12 +3,12 @@
 //                        [--stop-at-new-page] [--all-bytes] [--jobs N]
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "cli/commands.h"
 #include "cli/session_args.h"
@@ -71,10 +71,9 @@ int runPlay(const PlayOptions& o) {
 
   std::error_code ec;
   if (std::filesystem::is_directory(o.file, ec)) {
-    // The playback would only say " Could not complete request.".
+    // The playback fails saying only " Could not complete request.".
     std::fprintf(stderr, "tapestra-cli: %s: is a folder, not a file (batch converts folders)\n",
                  terminalSafe(o.file).c_str());
-    return 1;
   }
   try {
     session.open(o.file, o.session.cellSize());
