@@ -302,6 +302,11 @@ bool decode(ReadSession& session) {
     return false;
   }
   png_set_read_fn(png, &session, onRead);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // A fuzzer cannot forge checksums: without this it never gets past the first chunk it changes.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   session.width = png_get_image_width(png, info);
   session.height = png_get_image_height(png, info);
