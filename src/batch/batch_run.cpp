@@ -113,7 +113,10 @@ std::vector<std::optional<Result>> runBatch(
       Job& job = jobs[j];
       converter.setTakenNames(job.taken.get());
       for (const std::size_t i : job.items) {
-        if (i != job.items.front() && stop.load()) break;
+        if (i != job.items.front() && stop.load()) {
+          feed.release(items[i]);  // not started: a copy made ahead for it is let go
+          continue;
+        }
         Result r = converter.convert(items[i], stop, longFile(j, i));
         if (job.taken)
           for (const std::string& o : r.outputs)

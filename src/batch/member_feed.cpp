@@ -72,10 +72,21 @@ void MemberFeed::release(const Item& item) {
   const std::size_t i = indexOf(item);
   std::lock_guard lock(m_);
   Turn& t = packs_[packOf_[i]]->turns[turnOf_[i]];
-  if (t.state != State::Held) return;
+  switch (t.state) {
+    case State::Ready:  // never fetched (the batch was stopped): its copy goes unused
+      aheadBytes_ -= item.bytes;
+      [[fallthrough]];
+    case State::Held:
+      freeSpares_.push_back(t.spare);
+      cv_.notify_all();
+      break;
+    case State::Copying:
+      t.abandoned = true;  // the copier frees it
+      return;
+    default:
+      break;
+  }
   t.state = State::Done;
-  freeSpares_.push_back(t.spare);
-  cv_.notify_all();
 }
 
 void MemberFeed::copyFrom(Pack& p, std::size_t own, std::unique_lock<std::mutex>& lock) {
@@ -91,6 +102,7 @@ void MemberFeed::copyFrom(Pack& p, std::size_t own, std::unique_lock<std::mutex>
   };
   while (more()) {
     Turn& t = p.turns[p.next++];
+    if (t.state == State::Done) continue;  // released before its turn came
     const Item& item = items_[t.item];
     t.spare = freeSpares_.back();
     freeSpares_.pop_back();
@@ -105,7 +117,11 @@ void MemberFeed::copyFrom(Pack& p, std::size_t own, std::unique_lock<std::mutex>
       error = e.what();
     }
     lock.lock();
-    if (error.empty()) {
+    if (t.abandoned) {
+      freeSpares_.push_back(t.spare);
+      aheadBytes_ -= item.bytes;
+      t.state = State::Done;
+    } else if (error.empty()) {
       t.state = State::Ready;
     } else {
       freeSpares_.push_back(t.spare);

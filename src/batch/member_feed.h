@@ -31,6 +31,7 @@ class MemberFeed : public Converter::MemberSource {
 
   // The private file holding the member; raises PackError with the reason it cannot.
   std::string fetch(const Item& item) override;
+  // The member's file is no longer needed; also for a member that will never be fetched.
   void release(const Item& item) override;
 
   // The spare files, named in advance for signal handlers.
@@ -43,8 +44,9 @@ class MemberFeed : public Converter::MemberSource {
   struct Turn {
     std::size_t item = 0;
     State state = State::Waiting;
-    std::size_t spare = 0;  // while Copying, Ready or Held
-    std::string error;      // when Failed
+    std::size_t spare = 0;   // while Copying, Ready or Held
+    std::string error;       // when Failed
+    bool abandoned = false;  // released while being copied
   };
   // Copies turns of `p` from its next one: up to `own` in any case, then ahead while spare
   // files and bytes allow. Called with the lock held, which it lets go while copying.

@@ -246,7 +246,7 @@ TEST_F(HostileInputs, LinksAndFifosInTheOutputFolderAreNotWrittenThrough) {
   fs::create_symlink(dir_ / "victim.txt", o / "collide/a002.gif");
   fs::create_symlink(dir_ / "made-outside.gif", o / "collide/a003.gif");
   ASSERT_EQ(::mkfifo((o / "collide/a1001.gif").c_str(), 0600), 0);
-  const CliResult r = batch("collide.zip -j 4 --out " + o.string(), "timeout 60");
+  const CliResult r = batch("collide.zip -j 4 --out " + o.string(), "timeout -s KILL 60");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(slurp(dir_ / "victim.txt"), "victim");
   EXPECT_FALSE(fs::exists(dir_ / "made-outside.gif"));
