@@ -81,7 +81,8 @@ std::string makePrivateFolder(const std::string& prefix, std::string& error) {
   }
   std::string path = (temp / (start + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(path.data())) {
-    error = "no private temporary folder in " + temp.string() + ": " + std::strerror(errno);
+    error =
+        "cannot make a private temporary folder in " + temp.string() + ": " + std::strerror(errno);
     return {};
   }
   return path;

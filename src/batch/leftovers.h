@@ -34,7 +34,7 @@ std::filesystem::path systemTemporaryFolder();
 
 // Makes a private folder (0700) "PREFIX-PID-XXXXXX" in the system's temporary folder, after
 // removing those of the same prefix that processes of this user no longer running left there.
-// Empty, with `error` set, when it cannot.
+// Empty, with `error` set ("cannot make a private temporary folder in ...: why"), when it cannot.
 std::string makePrivateFolder(const std::string& prefix, std::string& error);
 
 }  // namespace tapestra::batch

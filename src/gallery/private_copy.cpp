@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/leftovers.h"
 #include "batch/member_names.h"
 #include "batch/pack_reader.h"
 #include "platform/atomic_file.h"
@@ -135,14 +136,10 @@ PrivateFolder::~PrivateFolder() {
 
 const std::string& PrivateFolder::path() {
   if (!path_.empty()) return path_;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tapestra-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data()))
-    throw std::runtime_error("Cannot make a private temporary folder in " +
-                             pattern.substr(0, pattern.rfind('/')) + ": " + std::strerror(errno));
-  path_ = buffer.data();
+  // Named after the process, so that a later one removes it when this one was killed.
+  std::string why;
+  path_ = batch::makePrivateFolder("tapestra-gallery", why);
+  if (path_.empty()) throw std::runtime_error("C" + why.substr(1));
   registerFolder(path_);
   return path_;
 }
