@@ -343,9 +343,12 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     if (mode == Options::Mode::Record) {
       // As tapestra-cli record writes it; a playback that fails still gives its animation.
       const std::string path = base.string() + ".play.gif";
-      session::recordFile(session, path, options_.record, [&](const session::RecordProgress&) {
-        if (stop.load()) session.engine().requestStop();
-      });
+      session::recordFile(
+          session, path, options_.record,
+          [&](const session::RecordProgress&) {
+            if (stop.load()) session.engine().requestStop();
+          },
+          kInFolder);
       std::lock_guard lock(host.files.m);
       host.files.written.push_back(path);
     } else {

@@ -255,6 +255,11 @@ TEST_F(HostileInputs, LinksAndFifosInTheOutputFolderAreNotWrittenThrough) {
     EXPECT_EQ(slurp(o / "collide" / page).substr(0, 4), "GIF8") << page;
   }
   EXPECT_NE(r.err.find("a1001.gif\": it is a FIFO, not replaced"), std::string::npos) << r.err;
+  // The same for a recording.
+  fs::create_symlink(dir_ / "victim.txt", o / "a1.play.gif");
+  EXPECT_EQ(batch("collide/a1.ans --record --out " + o.string()).status, 0);
+  EXPECT_EQ(slurp(dir_ / "victim.txt"), "victim");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(o / "a1.play.gif")));
 }
 
 TEST_F(HostileInputs, EveryIndexLineHasTheSameShape) {
