@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
+#include "platform/terminal_text.h"
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
 
@@ -18,8 +19,9 @@ namespace tapestra::cli {
 
 namespace {
 
+// Fields may hold a NUL or, in the file's name, control bytes: printed escaped, never cut off.
 void line(const char* key, const std::string& value) {
-  std::printf("%-15s %s\n", key, value.c_str());
+  std::printf("%-15s %s\n", key, terminalSafe(value).c_str());
 }
 
 void printText(const std::string& file, const render::SauceInfo& info) {
@@ -45,9 +47,9 @@ void printText(const std::string& file, const render::SauceInfo& info) {
     line("letter spacing:", spacing ? std::to_string(spacing) + " pixels" : "not given");
     line("aspect:", render::aspectName(r->aspect()));
     line("comments:", std::to_string(r->comments.size()));
-    for (const std::string& c : r->comments) std::printf("  %s\n", c.c_str());
+    for (const std::string& c : r->comments) std::printf("  %s\n", terminalSafe(c).c_str());
   }
-  for (const std::string& w : info.warnings) std::printf("warning: %s\n", w.c_str());
+  for (const std::string& w : info.warnings) std::printf("warning: %s\n", terminalSafe(w).c_str());
 }
 
 // What render and the Scene view take from the record when every hint is auto.
@@ -73,7 +75,7 @@ int runInfo(const std::string& file, bool json) {
     FileStream in(file, FileStream::Mode::Read);
     info = render::readSauce(in);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli info: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli info: %s\n", terminalSafe(e.what()).c_str());
     return 1;
   }
   // The JSON stays the object that the batch's index holds for every file; the hints a
