@@ -1,5 +1,5 @@
 // Scene view in the window, driven headless: the setting and its key, the canvas picture the
-// display area shows after Play, Save writing that picture, and the Parts' view left as it was.
+// display area shows after Play, Save writing that picture, and the page view left as it was.
 
 #include <QCheckBox>
 #include <QFile>
@@ -106,7 +106,7 @@ class SceneViewTest : public QObject {
   }
 
   // Black until Play, then the canvas picture of the whole piece, pixel for pixel the picture
-  // writeScenePicture writes; the playback's statistics, page and messages are the Parts' own.
+  // writeScenePicture writes; statistics, page and messages are those of a run without it.
   void playShowsTheCanvasPictureAndLeavesThePageAsItWas() {
     TestWindow page;
     page.open(art_);
