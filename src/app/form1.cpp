@@ -241,6 +241,8 @@ void TForm1::buildControls() {
       PictureWidget::RegionSource([this](QRect region) { return scenePixels(scene_, region); }),
       displayContent);
   sceneBox->setObjectName("sceneBox");
+  // The picture grows downward as it fills: only the new rows need painting.
+  sceneBox->setAttribute(Qt::WA_StaticContents);
   sceneBox->hide();
   ScrollBox1->setWidget(displayContent);
 
@@ -463,13 +465,14 @@ void TForm1::repaintScene() {
   if (damage.top >= damage.bottom) return;
   const int z = sceneBox->zoom();
   sceneBox->repaint(0, damage.top * z, sceneBox->width(), (damage.bottom - damage.top) * z);
-  // A long piece is followed downward as it fills, as the page scrolls.
+  // A long piece is followed downward as it fills, half a screen at a time: every scroll
+  // repaints what is shown.
   if (playing_) {
     QScrollBar* bar = ScrollBox1->verticalScrollBar();
     const long long bottom = (long long)damage.bottom * z;
     const int shown = ScrollBox1->viewport()->height();
     if (bottom > (long long)bar->value() + shown)
-      bar->setValue(int(std::min<long long>(bottom - shown, bar->maximum())));
+      bar->setValue(int(std::min<long long>(bottom - shown / 2, bar->maximum())));
   }
 }
 
