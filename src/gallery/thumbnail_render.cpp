@@ -122,16 +122,23 @@ Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
   session::SceneOptions options;
   options.allBytes = allBytes;
   session::SceneBuilder scene(path, options);
-  while (scene.bytesRead() < kMaxThumbnailBytes && scene.step(64 * 1024)) {
+  Bitmap out(size.width, size.height);
+  if (out.empty()) return out;
+  // The top of the picture in the thumbnail's shape: read until the art draws below it (as a
+  // page thumbnail ends with the first page), so a long piece's canvas is never held whole.
+  const long long sw =
+      canvas::CanvasRaster(scene.canvas(), scene.font(), scene.rasterOptions(1)).width();
+  const long long sh = std::max(1LL, sw * size.height / size.width);
+  const auto drawnHeight = [&] {
+    const std::int64_t h = scene.canvas().rows() * scene.font().height();
+    return scene.hints().legacyAspect ? canvas::legacyAspectHeight(h) : h;
+  };
+  while (scene.bytesRead() < kMaxThumbnailBytes && drawnHeight() <= sh && scene.step(4096)) {
     if (cancel && cancel->load(std::memory_order_relaxed)) return Bitmap();
   }
   canvas::CanvasRaster raster(scene.canvas(), scene.font(), scene.rasterOptions(1));
-  Bitmap out(size.width, size.height);
-  if (out.empty()) return out;
-  // The top of the picture in the thumbnail's shape, averaged as shrink() averages, a source
-  // row at a time: a wide piece's crop is never held whole.
-  const long long sw = raster.width();
-  const long long sh = std::max(1LL, sw * size.height / size.width);
+  // Averaged as shrink() averages, a source row at a time: a wide piece's crop is never held
+  // whole either.
   std::vector<int> x0(std::size_t(size.width)), x1(std::size_t(size.width));
   for (int x = 0; x < size.width; ++x) {
     x0[std::size_t(x)] = int(x * sw / size.width);

@@ -46,8 +46,8 @@ struct Thumbnail {
 };
 
 // The top of the piece's canvas picture, as wide as the picture and of the shape of `size`
-// (black below a piece shorter than that), shrunk to `size` as shrink() does; read from at most
-// kMaxThumbnailBytes of the art.
+// (black below a piece shorter than that), shrunk to `size` as shrink() does; the art is read
+// until it draws below that part, at most kMaxThumbnailBytes of it.
 Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
                       const std::atomic<bool>* cancel = nullptr);
 

@@ -273,6 +273,14 @@ TEST(Gallery, SceneThumbnailsShrinkTheTopOfTheCanvasPicture) {
     EXPECT_TRUE(sameColours(t.picture, shrink(crop, size))) << name;
     EXPECT_EQ(raster.width(), art == wide ? 800 : 640) << name;
   }
+  // The art is read only until it draws below the thumbnail's part: what comes after (here a
+  // row past the canvas's limit) does not matter.
+  ASSERT_GT(longArt.size(), 3000u);  // past the first piece read
+  writeFile(dir / "far.ans", longArt + longArt + "\x1b[2000000BX");
+  const Thumbnail far = renderThumbnail(dir / "far.ans", settings);
+  EXPECT_EQ(far.error, "");
+  EXPECT_TRUE(sameColours(far.picture, renderThumbnail(dir / "long.ans", settings).picture));
+
   RenderSettings pages = tinySettings();
   EXPECT_NE(pages.key(), settings.key());
   pages.scene = true;
