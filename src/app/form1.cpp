@@ -40,6 +40,7 @@
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
 #include "platform/tiny_font.h"
+#include "platform/version.h"
 #include "render/sauce_record.h"
 #include "session/gif_display.h"
 
@@ -142,6 +143,8 @@ QString helpText() {
       " G = Gallery of the folder's ANSI files, a folder's or a pack's (also on right click) ",
       " W = Scene view: the whole piece as the scene draws it, at its own width, in its ",
       "   colours and font; Save writes it as PNG or GIF (also on right click) ",
+      " ",
+      QStringLiteral(" Tapestra %1 ").arg(QString::fromLatin1(kVersion)),
   };
   return lines.join(kCR);
 }

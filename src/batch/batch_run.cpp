@@ -68,6 +68,7 @@ nlohmann::ordered_json indexLine(const Item& item, const Result& result) {
   j["pages"] = result.pages;
   j["outputs"] = result.outputs;
   j["info"] = result.info;
+  if (!result.render.is_null()) j["render"] = result.render;
   j["status"] = statusName(result.status);
   j["message"] = result.message;
   return j;

@@ -218,6 +218,10 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
     case Options::Mode::Record:
       outputs.push_back(item.outBase + ".play.gif");
       break;
+    case Options::Mode::Render:
+      outputs.push_back(item.outBase + ending());
+      if (!present(outputs)) return std::nullopt;
+      return outputs;
     case Options::Mode::Pages:
       outputs.push_back(item.outBase + "001" + ending());
       break;
@@ -276,7 +280,44 @@ Result Converter::convertFrom(const Item& item, const std::string& source,
       return r;
     }
   }
+  if (options_.mode == Options::Mode::Render) return renderScene(item, source, stop);
   return play(item, source, stop, options_.mode);
+}
+
+Result Converter::renderScene(const Item& item, const std::string& source,
+                              const std::atomic<bool>& stop) {
+  Result r;
+  const fs::path path = options_.outDir / (item.outBase + ending());
+  try {
+    session::SceneBuilder scene(source, options_.scene);
+    r.info = render::sauceInfoJson(item.display, scene.sauce());
+    // Read in steps, so that Ctrl-C stops a long piece between them.
+    while (scene.step(1 << 16)) {
+      if (stop.load()) break;
+    }
+    if (stop.load()) {
+      r.status = Result::Status::Stopped;
+      r.message = "stopped";
+      return r;
+    }
+    fs::create_directories(path.parent_path());
+    const auto format = options_.format == Options::Format::Png ? session::PictureFormat::Png
+                                                                : session::PictureFormat::Gif;
+    // One thread a file: the batch's workers already keep the cores busy.
+    const session::ScenePicture picture =
+        session::writeScenePicture(scene, options_.renderScale, format, path.string(), 1);
+    const canvas::ArtHints& hints = scene.hints();
+    r.render = {{"columns", hints.columns},   {"ice", hints.ice},
+                {"spacing", hints.spacing},   {"aspect", hints.legacyAspect},
+                {"font", hints.font},         {"scale", options_.renderScale},
+                {"width", picture.width},     {"height", picture.height},
+                {"colours", picture.colours}, {"warnings", hints.warnings}};
+    r.outputs.push_back(path.lexically_relative(options_.outDir).generic_string());
+  } catch (const std::exception& e) {
+    r.status = Result::Status::Failed;
+    r.message = e.what();
+  }
+  return r;
 }
 
 Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop,

@@ -19,16 +19,20 @@
 #include "platform/glyph_painter.h"
 #include "session/page_indexer.h"
 #include "session/recorder.h"
+#include "session/scene.h"
 
 namespace tapestra::batch {
 
 struct Options {
   std::filesystem::path outDir;
-  enum class Mode { Pages, Picture, Record, None };  // None: only the index
+  // Render: the whole piece as the scene draws it (NAME.png); None: only the index.
+  enum class Mode { Pages, Picture, Record, Render, None };
   Mode mode = Mode::Pages;
   enum class Format { Gif, Png };  // of pages and pictures; a recording is always a GIF
   Format format = Format::Gif;
   session::RecordOptions record;
+  session::SceneOptions scene;
+  int renderScale = 1;
   bool skipExisting = false;
   bool allBytes = false;
   std::optional<Size> cell;
@@ -43,6 +47,7 @@ struct Result {
   int pages = 0;                     // page files written
   std::vector<std::string> outputs;  // relative to the output folder
   nlohmann::ordered_json info;       // the info object; null when the file was not read
+  nlohmann::ordered_json render;     // with --render: the hints used and the picture's size
 };
 const char* statusName(Result::Status s);
 
@@ -68,6 +73,7 @@ class Converter {
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
+  Result renderScene(const Item& item, const std::string& source, const std::atomic<bool>& stop);
   Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
               Options::Mode mode);
   // The outputs of a file converted before, when they are all there and newer than the input.

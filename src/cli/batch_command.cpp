@@ -23,6 +23,7 @@
 #include "batch/batch_run.h"
 #include "cli/commands.h"
 #include "cli/record_args.h"
+#include "cli/scene_args.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 
@@ -42,8 +43,11 @@ unsigned usableCores() {
 struct BatchArgs {
   std::vector<std::string> inputs;
   std::string out;
-  bool pages = false, picture = false, record = false, index = false, skipExisting = false;
-  std::string format = "gif";
+  bool pages = false, picture = false, record = false, render = false, index = false,
+       skipExisting = false;
+  SceneArgs scene;
+  int scale = 1;
+  std::string format;  // empty: png with --render, else gif
   unsigned jobs = usableCores();
   std::vector<std::string> globs;
   RecordArgs recorder;
@@ -158,7 +162,7 @@ void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
 }
 
 int runBatch(const BatchArgs& a) {
-  if (a.record && a.format != "gif") {
+  if (a.record && !a.format.empty() && a.format != "gif") {
     std::fprintf(stderr,
                  "tapestra-cli batch: --format %s: a recording is an animated GIF, --format is "
                  "for --pages and --picture\n",
@@ -172,13 +176,20 @@ int runBatch(const BatchArgs& a) {
   o.outDir = a.out;
   o.mode = a.picture             ? batch::Options::Mode::Picture
            : a.record            ? batch::Options::Mode::Record
+           : a.render            ? batch::Options::Mode::Render
            : a.pages || !a.index ? batch::Options::Mode::Pages
                                  : batch::Options::Mode::None;
-  o.format = a.format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
+  const std::string format = !a.format.empty() ? a.format : a.render ? "png" : "gif";
+  o.format = format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
   o.record = a.recorder.options();
   o.skipExisting = a.skipExisting;
   o.allBytes = a.session.allBytes;
   o.cell = a.session.cellSize();
+  o.scene.hints = a.scene.choices();
+  // --font is the batch's own: with --render it names the scene's font, auto when absent.
+  o.scene.hints.font = a.session.font.value_or("auto");
+  o.scene.allBytes = a.session.allBytes;
+  o.renderScale = a.scale;
 
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
@@ -267,11 +278,22 @@ void addBatchCommand(CLI::App& app, int& status) {
   auto* record = cmd->add_flag("--record", a->record,
                                "the playback's animation per file, NAME.play.gif, as record writes "
                                "it with --baud, --fps, --hold and --loop");
-  pages->excludes(picture)->excludes(record);
-  picture->excludes(record);
+  auto* render = cmd->add_flag("--render", a->render,
+                               "the whole piece as one picture per file, NAME.png, as render "
+                               "draws it with --columns, --ice, --spacing, --aspect, --font and "
+                               "--scale (--format gif for NAME.gif)");
+  pages->excludes(picture)->excludes(record)->excludes(render);
+  picture->excludes(record)->excludes(render);
+  record->excludes(render);
+  addSceneOptions(*cmd, a->scene, /*withFont=*/false);
+  cmd->add_option("--scale", a->scale, "with --render: every pixel drawn as N x N pixels (1 to 8)")
+      ->type_name("N")
+      ->check(CLI::Range(1, canvas::kMaxScale));
   cmd->add_flag("--index", a->index,
                 "one JSON line per file into DIR/index.jsonl (alone: only the index)");
-  cmd->add_option("--format", a->format, "gif (default) or png, for pages and pictures")
+  cmd->add_option(
+         "--format", a->format,
+         "gif or png, for pages and pictures (default gif) and with --render (default png)")
       ->check(CLI::IsMember({"gif", "png"}));
   cmd->add_option("-j,--jobs", a->jobs, "workers, each playing one file at a time (default: cores)")
       ->check(CLI::Range(1u, 1024u));

@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "canvas/art_hints.h"
 #include "cli/commands.h"
+#include "platform/font_lookup.h"
 #include "platform/stream.h"
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
@@ -48,6 +50,19 @@ void printText(const std::string& file, const render::SauceInfo& info) {
   for (const std::string& w : info.warnings) std::printf("warning: %s\n", w.c_str());
 }
 
+// What render and the Scene view take from the record when every hint is auto.
+canvas::ArtHints autoHints(const render::SauceInfo& info) {
+  return canvas::resolveHints(canvas::HintChoices{}, info.record, kConsoleFontDir);
+}
+
+void printHints(const canvas::ArtHints& h) {
+  line("render hints:", std::to_string(h.columns) + " columns, iCE colours " +
+                            (h.ice ? "on" : "off") + ", " + std::to_string(h.spacing) +
+                            "-pixel letters, legacy aspect " + (h.legacyAspect ? "on" : "off") +
+                            ", font " + h.font);
+  for (const std::string& w : h.warnings) std::printf("warning: %s\n", w.c_str());
+}
+
 int runInfo(const std::string& file, bool json) {
   render::SauceInfo info;
   try {
@@ -61,10 +76,13 @@ int runInfo(const std::string& file, bool json) {
     std::fprintf(stderr, "tapestra-cli info: %s\n", e.what());
     return 1;
   }
+  // The JSON stays the object that the batch's index holds for every file; the hints a
+  // batch --render used are in its index lines.
   if (json) {
     std::printf("%s\n", render::sauceInfoJson(file, info).dump(2).c_str());
   } else {
     printText(file, info);
+    printHints(autoHints(info));
   }
   return 0;
 }
@@ -80,7 +98,7 @@ void addInfoCommand(CLI::App& app, int& status) {
   CLI::App* info = app.add_subcommand(
       "info",
       "Prints the file's size, where the art ends and every field of its SAUCE record with "
-      "the comments and the warnings about the record");
+      "the comments and the warnings about the record, and the hints render takes from it");
   info->add_option("FILE", o->file, "the ANSI file")->required();
   info->add_flag("--json", o->json, "one JSON object instead of the text");
   info->callback([o, &status] { status = runInfo(o->file, o->json); });

@@ -36,7 +36,8 @@ struct SceneArgs {
   }
 };
 
-inline void addSceneOptions(CLI::App& command, SceneArgs& args) {
+// `withFont` false leaves out --font, for a command that has a --font of its own.
+inline void addSceneOptions(CLI::App& command, SceneArgs& args, bool withFont = true) {
   const auto columnsCheck = CLI::Validator(
       [](std::string& s) -> std::string {
         if (s == "auto") return {};
@@ -68,6 +69,7 @@ inline void addSceneOptions(CLI::App& command, SceneArgs& args) {
                   "record's")
       ->type_name("on|off|auto")
       ->check(CLI::IsMember({"on", "off", "auto"}));
+  if (!withFont) return;
   command
       .add_option("--font", args.font,
                   "tiny, a console font's name, a PSF file, or auto: the SAUCE record's font "
