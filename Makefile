@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 12
 
-.PHONY: all deps build asan fuzz-build run test test-release test-asan test-fuzz bench screenshot clean
+.PHONY: all deps build asan fuzz-build run test test-release test-asan test-fuzz bench screenshot package clean
 
 all: build
 
@@ -40,6 +40,13 @@ bench: build
 
 screenshot: build
 	./scripts/screenshot
+
+# build/package/tapestra_VERSION_ARCH.deb, from a release build with Debian's hardening flags.
+package:
+	./scripts/install-deps --package
+	cmake --preset package
+	cmake --build --preset package -j $(JOBS)
+	cmake --build --preset package --target package
 
 clean:
 	rm -rf build

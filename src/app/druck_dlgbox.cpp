@@ -8,6 +8,7 @@ namespace tapestra::app {
 
 void TDruckDlgbox::Execute(QWidget* parent) {
   const auto dialog = std::make_unique<TPrn>(parent);
+  dialog->setJobTitle(title);
   dialog->setPicture(pic ? *pic : Bitmap());
   dialog->FormCreate();
   dialog->exec();

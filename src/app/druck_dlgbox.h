@@ -3,6 +3,7 @@
 // runs it modally. The main window keeps one and sets `pic` before each Execute.
 
 #include <QObject>
+#include <QString>
 #include <QWidget>
 
 #include "platform/bitmap.h"
@@ -18,6 +19,8 @@ class TDruckDlgbox : public QObject {
   // The picture to print; neither copied nor owned here. The caller keeps it alive while
   // Execute runs. No picture prints as an empty one.
   const Bitmap* pic = nullptr;
+  // The print job's title: the name of the file the picture was made of.
+  QString title;
 
   // Creates the dialog, gives it the picture, initialises it (an error there is shown and the
   // dialog still opens), shows it modally and destroys it. Errors of creating the dialog or

@@ -1,51 +1,60 @@
 // tapestra: the window program. `tapestra [FILE]` opens FILE as the File command would; a FILE
-// that is not there is reported in a box and the window starts without a file.
-// Hidden options for the screenshot script: `--font NAME|PATH` starts with that bitmap font as
-// if the Font command had chosen it; `--grab OUT.png FILE` plays FILE, saves a picture of the
-// window and quits; `--slowdown N` puts N into the slow-down field; `--zoom N|fit` zooms the
-// display area as the menu does (and keeps it).
+// that is not there is reported in a box and the window starts without a file. The options,
+// the hidden ones of the screenshot script too, are those of session/window_arguments.h.
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
+#include <string_view>
 
 #include "app/form1.h"
+#include "platform/version.h"
+#include "session/window_arguments.h"
+
+namespace {
+
+// Parses the words after the program's name; -1 to go on, else the exit status (0 after
+// --help or --version, 2 for bad arguments).
+int parseArguments(CLI::App& cli, int argc, char** argv) {
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "tapestra: %s\nRun \"tapestra --help\" for the options.\n", e.what());
+    return 2;
+  }
+  return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  CLI::App cli(tapestra::session::kWindowDescription, "tapestra");
+  tapestra::session::WindowArgs args;
+  tapestra::session::addWindowOptions(cli, args);
+  // --help and --version answer without a display; anything else is read after Qt has taken
+  // its own options (-platform, -display, ...) out of argv.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--") break;
+    if (a == "--help" || a == "-h" || a == "--version") return parseArguments(cli, argc, argv);
+  }
+
   QApplication app(argc, argv);
   // The settings (zoom, recent files) live in ~/.config/Tapestra/Tapestra.conf.
   QApplication::setOrganizationName("Tapestra");
   QApplication::setApplicationName("Tapestra");
-  QApplication::setApplicationVersion("1.0");
+  QApplication::setApplicationVersion(tapestra::kVersion);
   QApplication::setDesktopFileName("tapestra");
-
-  QString file;
-  QString grabPath;
-  QString fontName;
-  QString zoom;
-  int slowDown = -1;
-  const QStringList args = QApplication::arguments().mid(1);
-  for (int i = 0; i < args.size(); ++i) {
-    if (args[i] == "--grab" && i + 1 < args.size()) {
-      grabPath = args[++i];
-    } else if (args[i] == "--slowdown" && i + 1 < args.size()) {
-      slowDown = args[++i].toInt();
-    } else if (args[i] == "--zoom" && i + 1 < args.size()) {
-      zoom = args[++i];
-    } else if (args[i] == "--font" && i + 1 < args.size()) {
-      fontName = args[++i];
-    } else if (args[i] == "--help" || args[i] == "-h") {
-      std::puts("usage: tapestra [FILE.ans]");
-      return 0;
-    } else if (file.isEmpty()) {
-      file = args[i];
-    } else {
-      std::fputs("usage: tapestra [FILE.ans]\n", stderr);
-      return 2;
-    }
-  }
+  if (const int status = parseArguments(cli, argc, argv); status >= 0) return status;
+  const QString file = QString::fromLocal8Bit(args.file);
+  const QString grabPath = QString::fromLocal8Bit(args.grab);
+  const QString fontName = QString::fromLocal8Bit(args.font);
+  const QString zoom = QString::fromLocal8Bit(args.zoom);
+  const int slowDown = args.slowDown;
 
   tapestra::app::TForm1 form;
   form.showMaximized();

@@ -13,10 +13,9 @@
 
 #include "app/bitmap_image.h"
 #include "app/local_path.h"
-#include "app/qt_print_device.h"
-#include "print/pdf_print_device.h"
+#include "app/qt_print_choice.h"
+#include "print/print_destination.h"
 #include "print/print_error.h"
-#include "print/print_job.h"
 
 namespace tapestra::app {
 
@@ -240,6 +239,10 @@ void TPrn::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
+void TPrn::setJobTitle(const QString& title) {
+  jobTitle_ = title;
+}
+
 void TPrn::setPicture(const Bitmap& picture) {
   picture_ = picture;
   const QPixmap pixmap = QPixmap::fromImage(toImage(picture_));
@@ -313,28 +316,21 @@ bool TPrn::eventFilter(QObject* watched, QEvent* event) {
 void TPrn::Button1Click() {
   QPrinter& printer = currentPrinter();
   if (!printDialogServices().choosePrinter(printer, this)) return;
+  QString status;
   try {
-    const int dpi = print::pdfDotsPerInch(*model_);
-    if (printer.outputFormat() == QPrinter::PdfFormat) {
-      const QString file = printer.outputFileName();
-      if (file.isEmpty()) throw print::PrintError("No file name was given for the PDF file");
-      print::PdfPrintDevice device = pdfDeviceFor(printer, dpi);
-      try {
-        print::printPicture(device, picture_, *model_);
-      } catch (...) {
-        // The ended document is the page a printer would have received; it is written too.
-        device.save(localPath(file));
-        throw;
-      }
-      device.save(localPath(file));
-    } else {
-      QtPrintDevice device(printer, dpi);
-      print::printPicture(device, picture_, *model_);
-    }
+    // Read afresh for this job: nothing of an earlier job's resolution or page stays.
+    print::PrintChoice choice = printChoiceFor(printer, jobTitle_);
+    // The ended page goes out also after an error, as a printer would have received it.
+    choice.deliverFailedPage = true;
+    const print::PrintOutcome outcome = print::runPrintJob(picture_, *model_, choice);
+    if (outcome.job && outcome.job->failed())
+      status = QString::fromStdString(outcome.job->describe());
   } catch (const std::exception& e) {
     printDialogServices().showError(this, QString::fromUtf8(e.what()));
     return;
   }
+  // The job was sent: the dialog closes, and a job that cannot go on says so.
+  if (!status.isEmpty()) printDialogServices().showError(this, status);
   accept();
 }
 

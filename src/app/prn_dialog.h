@@ -39,6 +39,8 @@ class TPrn : public QDialog {
   explicit TPrn(QWidget* parent = nullptr);
   ~TPrn() override;
 
+  // The print job's title: the name of the file printed.
+  void setJobTitle(const QString& title);
   // Gives Image1 and then the preview each their own copy of the picture.
   void setPicture(const Bitmap& picture);
   // The initialisation (also Reset). An error shows in the error box; the dialog stays usable.
@@ -93,6 +95,7 @@ class TPrn : public QDialog {
   void showModel();
 
   Bitmap picture_;
+  QString jobTitle_;
   std::unique_ptr<print::PrintSizeModel> model_;
 };
 

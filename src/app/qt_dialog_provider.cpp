@@ -92,6 +92,8 @@ Answer QtDialogProvider::confirm(const QString& text, bool withNo, std::optional
 void QtDialogProvider::print(const Bitmap& picture) {
   TDruckDlgbox DruckDlgbox1;
   DruckDlgbox1.pic = &picture;
+  // The window's caption names the file played.
+  if (parent_) DruckDlgbox1.title = parent_->window()->windowTitle();
   DruckDlgbox1.Execute(parent_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,21 +20,26 @@
 #include "platform/glyph_painter.h"
 #include "session/page_indexer.h"
 #include "session/recorder.h"
+#include "session/scene.h"
 
 namespace tapestra::batch {
 
 struct Options {
   std::filesystem::path outDir;
-  enum class Mode { Pages, Picture, Record, None };  // None: only the index
+  // Render: the whole piece as the scene draws it (NAME.png); None: only the index.
+  enum class Mode { Pages, Picture, Record, Render, None };
   Mode mode = Mode::Pages;
   enum class Format { Gif, Png };  // of pages and pictures; a recording is always a GIF
   Format format = Format::Gif;
   session::RecordOptions record;
+  session::SceneOptions scene;
+  int renderScale = 1;
   bool skipExisting = false;
   bool allBytes = false;
   std::optional<Size> cell;
   std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
   std::filesystem::path tempDir;  // private folder for copies of pack members
+  bool foldCase = false;          // the output folder takes "A" and "a" for one name
 };
 
 struct Result {
@@ -43,6 +49,7 @@ struct Result {
   int pages = 0;                     // page files written
   std::vector<std::string> outputs;  // relative to the output folder
   nlohmann::ordered_json info;       // the info object; null when the file was not read
+  nlohmann::ordered_json render;     // with --render: the hints used and the picture's size
 };
 const char* statusName(Result::Status s);
 
@@ -65,14 +72,32 @@ class Converter {
   // long file go to the shared queue whenever it has room, those of the others only while a
   // worker with no file left waits for them.
   Result convert(const Item& item, const std::atomic<bool>& stop, bool longFile = false);
+  // Where pack members are played from: `fetch` puts one into a private file and names it,
+  // `release` says that file is no longer needed. Without one, the pack is read up to the
+  // member into the worker's own copy.
+  struct MemberSource {
+    virtual ~MemberSource() = default;
+    virtual std::string fetch(const Item& item) = 0;
+    virtual void release(const Item& item) = 0;
+  };
+  void setMemberSource(MemberSource* members) { members_ = members; }
+  // Page files that earlier items wrote (relative to the output folder, as comparedName gives
+  // them), each with the input that wrote it: such a page is not written again but reported.
+  struct TakenNames {
+    bool foldCase = false;
+    std::map<std::string, std::string> byName;
+  };
+  void setTakenNames(const TakenNames* taken) { taken_ = taken; }
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
+  Result renderScene(const Item& item, const std::string& source, const std::atomic<bool>& stop);
   Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
               Options::Mode mode);
   // The outputs of a file converted before, when they are all there and newer than the input.
+  // `pages` is set to the pages a conversion would have given.
   std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,
-                                                   const std::atomic<bool>& stop);
+                                                   const std::atomic<bool>& stop, int& pages);
   std::string ending() const;
 
   const Options& options_;
@@ -81,6 +106,8 @@ class Converter {
   PageJobs* pages_;
   bool longFile_ = false;
   PageScratch scratch_;
+  MemberSource* members_ = nullptr;
+  const TakenNames* taken_ = nullptr;
 };
 
 }  // namespace tapestra::batch

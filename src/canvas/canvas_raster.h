@@ -1,8 +1,8 @@
 #pragma once
-// Draws a cell canvas in pixels, one row at a time, top to bottom, so that a picture of any
-// length is encoded as it is drawn and never held whole: the font's glyphs in the canvas's
-// colours, an optional ninth pixel column, the legacy aspect (rows stretched by 1.35 as the
-// 4:3 screen showed them) and a whole-number scale.
+// Draws a cell canvas in pixels, one row at a time and from several threads at once, so that a
+// picture of any length is encoded as it is drawn and never held whole: the font's glyphs in
+// the canvas's colours, an optional ninth pixel column, the legacy aspect (rows stretched by
+// 1.35 as the 4:3 screen showed them) and a whole-number scale.
 
 #include <cstdint>
 #include <vector>
@@ -30,8 +30,9 @@ constexpr std::int64_t legacyAspectHeight(std::int64_t pixelRows) {
 
 class CanvasRaster {
  public:
-  // Raises CanvasError for a scale outside 1..kMaxScale or a picture past the limits of the
-  // picture formats (2^31 - 1 pixels a side).
+  // Raises CanvasError for a scale outside 1..kMaxScale, a font wider than 32 pixels or a
+  // picture past the limits of the picture formats (2^31 - 1 pixels a side). The canvas must
+  // not change while the raster is in use.
   CanvasRaster(const CellCanvas& canvas, const BitmapFont& font, RasterOptions options);
 
   int width() const { return width_; }
@@ -43,18 +44,24 @@ class CanvasRaster {
   // Exactly the colours the pixels show, each once, in the order of their colour ids.
   const std::vector<Color>& colours() const { return colours_; }
 
-  // Pixel row y (0 <= y < height()) as indexes into colours(), one byte each; only when
-  // colours() holds at most 256. Rows asked in order cost the least.
-  void indexRow(int y, std::uint8_t* out);
+  // Pixel row y (0 <= y < height()) as indexes into colours(), packed `depth` (4 or 8) bits a
+  // pixel, the leftmost in the high bits; only when the colours fit the depth. Safe to call
+  // from several threads at once.
+  void indexRow(int y, std::uint8_t* out, int depth = 8) const;
   // Pixel row y as red, green, blue bytes.
-  void rgbRow(int y, std::uint8_t* out);
+  void rgbRow(int y, std::uint8_t* out) const;
 
  private:
   void collectColours();
-  // The unscaled row of colour indexes (16-bit, for any number of colours) of source pixel row
-  // `sourceY`.
-  const std::vector<std::uint16_t>& sourceRow(std::int64_t sourceY);
   std::int64_t sourceRowOf(int y) const;
+  // The glyph a cell draws: its character, in the second set of a 512-glyph font.
+  int glyphOf(const Cell& c) const { return c.ch | (c.glyphSet & glyphSetMask_) << 8; }
+  // The glyph row's pixels of one cell, bit x for column x (ninth column included).
+  std::uint32_t bits(const Cell& c, int glyphY) const {
+    return bits_[std::size_t(glyphOf(c)) * std::size_t(glyphHeight_) + std::size_t(glyphY)];
+  }
+  // The unscaled row of 8-bit indexes of source pixel row `sourceY`.
+  void sourceIndexes(std::int64_t sourceY, std::uint8_t* out) const;
 
   const CellCanvas& canvas_;
   RasterOptions options_;
@@ -65,18 +72,14 @@ class CanvasRaster {
   std::int64_t aspectHeight_;  // after aspect, before scale
   int width_ = 0;
   int height_ = 0;
-  // The glyph a cell draws: its character, in the second set of a 512-glyph font.
-  int glyphOf(const Cell& c) const { return c.ch | (c.glyphSet & glyphSetMask_) << 8; }
-
-  // For every glyph and glyph row: cellWidth_ bytes, 1 where the pixel is ink.
-  std::vector<std::uint8_t> ink_;
+  std::vector<std::uint32_t> bits_;
   int glyphSetMask_ = 0;  // 1 for a font of 512 glyphs
   bool glyphHasInk_[512] = {};
   bool glyphHasBlank_[512] = {};
   std::vector<Color> colours_;
   std::vector<std::uint16_t> indexOf_;  // by colour id
-  std::vector<std::uint16_t> source_;
-  std::int64_t sourceY_ = -1;
+  // Eight pixels of a glyph row as bytes: 0xFF where the bit is set.
+  std::uint64_t spread_[256];
 };
 
 }  // namespace tapestra::canvas

@@ -8,13 +8,14 @@
 namespace tapestra::cli {
 
 void addPlayCommand(CLI::App& app, int& status);     // play FILE [options]
-void addPrintCommand(CLI::App& app, int& status);    // print FILE.ans --pdf OUT.pdf [options]
+void addPrintCommand(CLI::App& app, int& status);    // print FILE (--pdf OUT | --printer Q) [...]
 void addGifInfoCommand(CLI::App& app, int& status);  // gif-info FILE.gif
 void addGifDrawCommand(CLI::App& app, int& status);  // gif-draw FILE.gif OUT.bmp [--size WxH]
 void addInfoCommand(CLI::App& app, int& status);     // info FILE [--json]
 void addRecordCommand(CLI::App& app, int& status);   // record FILE --out OUT.gif [options]
 void addBatchCommand(CLI::App& app, int& status);    // batch INPUT... --out DIR [options]
 void addRenderCommand(CLI::App& app, int& status);   // render FILE --out OUT.png [options]
+void addQueuesCommand(CLI::App& app, int& status);   // printers [QUEUE]
 
 // Ends the process with `status` once a command has written, closed and reported everything,
 // without taking its session, pictures and caches down piece by piece: the system frees them

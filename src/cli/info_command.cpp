@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "canvas/art_hints.h"
 #include "cli/commands.h"
+#include "platform/font_lookup.h"
 #include "platform/stream.h"
+#include "platform/terminal_text.h"
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
 #include "session/scene.h"
@@ -17,8 +20,9 @@ namespace tapestra::cli {
 
 namespace {
 
+// Fields may hold a NUL or, in the file's name, control bytes: printed escaped, never cut off.
 void line(const char* key, const std::string& value) {
-  std::printf("%-15s %s\n", key, value.c_str());
+  std::printf("%-15s %s\n", key, terminalSafe(value).c_str());
 }
 
 // The format a file is read as and the cells its art fills, as the canvas reads it; the reason
@@ -74,9 +78,22 @@ void printText(const std::string& file, const render::SauceInfo& info, const Art
     line("letter spacing:", spacing ? std::to_string(spacing) + " pixels" : "not given");
     line("aspect:", render::aspectName(r->aspect()));
     line("comments:", std::to_string(r->comments.size()));
-    for (const std::string& c : r->comments) std::printf("  %s\n", c.c_str());
+    for (const std::string& c : r->comments) std::printf("  %s\n", terminalSafe(c).c_str());
   }
-  for (const std::string& w : info.warnings) std::printf("warning: %s\n", w.c_str());
+  for (const std::string& w : info.warnings) std::printf("warning: %s\n", terminalSafe(w).c_str());
+}
+
+// What render and the Scene view take from the record when every hint is auto.
+canvas::ArtHints autoHints(const render::SauceInfo& info) {
+  return canvas::resolveHints(canvas::HintChoices{}, info.record, kConsoleFontDir);
+}
+
+void printHints(const canvas::ArtHints& h) {
+  line("render hints:", std::to_string(h.columns) + " columns, iCE colours " +
+                            (h.ice ? "on" : "off") + ", " + std::to_string(h.spacing) +
+                            "-pixel letters, legacy aspect " + (h.legacyAspect ? "on" : "off") +
+                            ", font " + h.font);
+  for (const std::string& w : h.warnings) std::printf("warning: %s\n", w.c_str());
 }
 
 int runInfo(const std::string& file, bool json) {
@@ -89,9 +106,12 @@ int runInfo(const std::string& file, bool json) {
     FileStream in(file, FileStream::Mode::Read);
     info = render::readSauce(in);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli info: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli info: %s\n", terminalSafe(e.what()).c_str());
     return 1;
   }
+  // The JSON is the object that the batch's index holds for every file, with the format and the
+  // size of the art besides (the batch does not read the art twice for them); the hints a
+  // batch --render used are in its index lines.
   const ArtFound art = findArt(file);
   if (json) {
     auto object = render::sauceInfoJson(file, info);
@@ -106,6 +126,7 @@ int runInfo(const std::string& file, bool json) {
     std::printf("%s\n", object.dump(2).c_str());
   } else {
     printText(file, info, art);
+    printHints(autoHints(info));
   }
   return 0;
 }
@@ -120,8 +141,9 @@ void addInfoCommand(CLI::App& app, int& status) {
   auto o = std::make_shared<Options>();
   CLI::App* info = app.add_subcommand(
       "info",
-      "Prints the file's size, where the art ends, its format and the cells its art fills, and "
-      "every field of its SAUCE record with the comments and the warnings about the record");
+      "Prints the file's size, where the art ends, its format and the cells its art fills, "
+      "every field of its SAUCE record with the comments and the warnings about the record, and "
+      "the hints render takes from it");
   info->add_option("FILE", o->file, "the art file")->required();
   info->add_flag("--json", o->json, "one JSON object instead of the text");
   info->callback([o, &status] { status = runInfo(o->file, o->json); });

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "cli/commands.h"
+#include "cli/docs_writer.h"
+#include "platform/version.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAPESTRA_LEAK_CHECK 1
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
   using namespace tapestra::cli;
   CLI::App app("Plays DOS-era ANSI art and exports it without a window.", "tapestra-cli");
   app.require_subcommand(1, 1);
+  app.set_version_flag("--version", std::string("tapestra-cli ") + tapestra::kVersion,
+                       "Print the version and exit");
   int status = 0;
   // Setting up every subcommand with its options and checks costs a run a third of a
   // millisecond and some 50 page faults, as much as playing a short file: when the first word
@@ -43,8 +47,13 @@ int main(int argc, char** argv) {
   static constexpr std::pair<std::string_view, Add> kCommands[] = {
       {"play", addPlayCommand},   {"gif-info", addGifInfoCommand}, {"gif-draw", addGifDrawCommand},
       {"print", addPrintCommand}, {"info", addInfoCommand},        {"record", addRecordCommand},
-      {"batch", addBatchCommand}, {"render", addRenderCommand},
+      {"batch", addBatchCommand}, {"render", addRenderCommand},    {"printers", addQueuesCommand},
   };
+  // The build's hook: the manual pages and completions, written from this very parser.
+  if (argc == 3 && std::string_view(argv[1]) == "--write-docs") {
+    for (const auto& c : kCommands) c.second(app, status);
+    return writeDocFiles(app, argv[2]);
+  }
   const auto named = std::find_if(std::begin(kCommands), std::end(kCommands),
                                   [&](const auto& c) { return argc > 1 && c.first == argv[1]; });
   if (named != std::end(kCommands)) {

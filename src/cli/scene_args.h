@@ -41,7 +41,8 @@ struct SceneArgs {
   }
 };
 
-inline void addSceneOptions(CLI::App& command, SceneArgs& args) {
+// `withFont` false leaves out --font, for a command that has a --font of its own.
+inline void addSceneOptions(CLI::App& command, SceneArgs& args, bool withFont = true) {
   const auto columnsCheck = CLI::Validator(
       [](std::string& s) -> std::string {
         if (s == "auto") return {};
@@ -74,17 +75,18 @@ inline void addSceneOptions(CLI::App& command, SceneArgs& args) {
       ->type_name("on|off|auto")
       ->check(CLI::IsMember({"on", "off", "auto"}));
   command
-      .add_option("--font", args.font,
-                  "tiny, a console font's name, a PSF file, or auto: the SAUCE record's font "
-                  "(IBM VGA: default8x16, IBM VGA50: an 8 x 8 font, code pages as cp850-8x16)")
-      ->type_name("NAME|PATH|auto");
-  command
       .add_option("--type", args.type,
                   "the file's format; auto: the SAUCE record's data and file type, else the "
                   "file's signature (XBin, iCE Draw, TundraDraw), else its extension, else ANSI")
       ->type_name("ans|asc|bin|xb|adf|idf|pcb|tnd|avt|auto")
       ->check(
           CLI::IsMember({"ans", "asc", "bin", "xb", "adf", "idf", "pcb", "tnd", "avt", "auto"}));
+  if (!withFont) return;
+  command
+      .add_option("--font", args.font,
+                  "tiny, a console font's name, a PSF file, or auto: the SAUCE record's font "
+                  "(IBM VGA: default8x16, IBM VGA50: an 8 x 8 font, code pages as cp850-8x16)")
+      ->type_name("NAME|PATH|auto");
 }
 
 }  // namespace tapestra::cli

@@ -41,10 +41,11 @@ class BitmapFont {
     return rows_[std::size_t(byte) * std::size_t(height_) + std::size_t(y)];
   }
   bool ink(std::uint8_t byte, int x, int y) const { return (glyphRow(byte, y) >> x) & 1u; }
-  // Ink of glyph 0..glyphCount()-1.
-  bool glyphInk(int glyph, int x, int y) const {
-    return (rows_[std::size_t(glyph) * std::size_t(height_) + std::size_t(y)] >> x) & 1u;
+  // Row y of glyph 0..glyphCount()-1, and one pixel of it.
+  std::uint64_t glyphRowAt(int glyph, int y) const {
+    return rows_[std::size_t(glyph) * std::size_t(height_) + std::size_t(y)];
   }
+  bool glyphInk(int glyph, int x, int y) const { return (glyphRowAt(glyph, y) >> x) & 1u; }
 
  private:
   std::string name_;

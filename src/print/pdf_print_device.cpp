@@ -108,25 +108,47 @@ int checkedResolution(int dotsPerInch) {
 
 }  // namespace
 
+Sheet paperSheet(Paper paper, bool landscape) {
+  Sheet sheet;
+  if (paper == Paper::A4) {
+    sheet.widthPoints = 210 / 25.4 * kPointsPerInch;
+    sheet.heightPoints = 297 / 25.4 * kPointsPerInch;
+  } else {
+    sheet.widthPoints = 8.5 * kPointsPerInch;
+    sheet.heightPoints = 11 * kPointsPerInch;
+  }
+  return landscape ? landscapeSheet(sheet) : sheet;
+}
+
+Sheet landscapeSheet(const Sheet& portrait) {
+  Sheet s;
+  s.widthPoints = portrait.heightPoints;
+  s.heightPoints = portrait.widthPoints;
+  s.topPoints = portrait.leftPoints;
+  s.rightPoints = portrait.topPoints;
+  s.bottomPoints = portrait.rightPoints;
+  s.leftPoints = portrait.bottomPoints;
+  return s;
+}
+
 PdfPrintDevice::PdfPrintDevice(double widthPoints, double heightPoints, int dotsPerInch)
-    : dpi_(checkedResolution(dotsPerInch)), widthPoints_(widthPoints), heightPoints_(heightPoints) {
+    : PdfPrintDevice(Sheet{widthPoints, heightPoints}, dotsPerInch) {}
+
+PdfPrintDevice::PdfPrintDevice(const Sheet& sheet, int dotsPerInch)
+    : dpi_(checkedResolution(dotsPerInch)), sheet_(sheet) {
   constexpr double kLargest = 200 * kPointsPerInch;
-  if (!(widthPoints >= 1 && heightPoints >= 1 && widthPoints <= kLargest &&
-        heightPoints <= kLargest))
+  if (!(sheet.widthPoints >= 1 && sheet.heightPoints >= 1 && sheet.widthPoints <= kLargest &&
+        sheet.heightPoints <= kLargest))
     throw PrintError("The paper size is not one a PDF page can have");
+  const bool marginsFit = sheet.leftPoints >= 0 && sheet.topPoints >= 0 && sheet.rightPoints >= 0 &&
+                          sheet.bottomPoints >= 0 &&
+                          sheet.leftPoints + sheet.rightPoints < sheet.widthPoints &&
+                          sheet.topPoints + sheet.bottomPoints < sheet.heightPoints;
+  if (!marginsFit) throw PrintError("The paper's margins leave no printable area");
 }
 
 PdfPrintDevice::PdfPrintDevice(Paper paper, bool landscape, int dotsPerInch)
-    : dpi_(checkedResolution(dotsPerInch)) {
-  if (paper == Paper::A4) {
-    widthPoints_ = 210 / 25.4 * kPointsPerInch;
-    heightPoints_ = 297 / 25.4 * kPointsPerInch;
-  } else {
-    widthPoints_ = 8.5 * kPointsPerInch;
-    heightPoints_ = 11 * kPointsPerInch;
-  }
-  if (landscape) std::swap(widthPoints_, heightPoints_);
-}
+    : PdfPrintDevice(paperSheet(paper, landscape), dotsPerInch) {}
 
 void PdfPrintDevice::beginDocument() {
   images_.clear();
@@ -138,7 +160,8 @@ Size PdfPrintDevice::pageSize() const {
   const auto pixels = [&](double points) {
     return static_cast<int>(std::floor(points / kPointsPerInch * dpi_ + 1e-9));
   };
-  return {pixels(widthPoints_), pixels(heightPoints_)};
+  return {pixels(sheet_.widthPoints - sheet_.leftPoints - sheet_.rightPoints),
+          pixels(sheet_.heightPoints - sheet_.topPoints - sheet_.bottomPoints)};
 }
 
 void PdfPrintDevice::drawPicture(const Rect& rect, const Bitmap& picture) {
@@ -154,15 +177,18 @@ void PdfPrintDevice::endDocument() {
   const std::vector<Image> images = std::move(images_);
   images_.clear();
 
-  // Device pixels from the top-left corner of the sheet to PDF points from its bottom-left.
+  // Device pixels from the top-left corner of the printable area to PDF points from the
+  // sheet's bottom-left corner.
   const double scale = kPointsPerInch / dpi_;
+  const double top = sheet_.heightPoints - sheet_.topPoints;
   std::string content;
   for (std::size_t i = 0; i < images.size(); ++i) {
     const Rect& r = images[i].rect;
     // A negative extent mirrors the picture, as a stretched copy does.
     content += "q " + number((r.right - r.left) * scale) + " 0 0 " +
-               number((r.bottom - r.top) * scale) + " " + number(r.left * scale) + " " +
-               number(heightPoints_ - r.bottom * scale) + " cm /Im" + std::to_string(i) + " Do Q\n";
+               number((r.bottom - r.top) * scale) + " " +
+               number(sheet_.leftPoints + r.left * scale) + " " + number(top - r.bottom * scale) +
+               " cm /Im" + std::to_string(i) + " Do Q\n";
   }
 
   MemoryStream out;
@@ -180,8 +206,8 @@ void PdfPrintDevice::endDocument() {
   for (std::size_t i = 0; i < images.size(); ++i) {
     resources += " /Im" + std::to_string(i) + " " + std::to_string(5 + i) + " 0 R";
   }
-  pdf.text("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(widthPoints_) + " " +
-           number(heightPoints_) + "] /Resources << /XObject <<" + resources +
+  pdf.text("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + number(sheet_.widthPoints) + " " +
+           number(sheet_.heightPoints) + "] /Resources << /XObject <<" + resources +
            " >> >> /Contents 4 0 R >>\n");
   pdf.endObject();
   pdf.beginObject();

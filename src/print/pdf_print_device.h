@@ -1,6 +1,7 @@
 #pragma once
-// A printer that writes a one-page PDF file: the page is A4 or Letter, portrait or landscape,
-// its printable area the whole sheet at a chosen resolution in device pixels. Each picture
+// A printer that writes a one-page PDF document: the page is a sheet of paper (A4 or Letter,
+// portrait or landscape, or a printer's own) and its printable area, within the sheet's
+// margins, at a chosen resolution in device pixels. Each picture
 // drawn becomes a Flate-compressed RGB image placed at its rectangle, drawn without
 // interpolation. Ending the document finishes the file in memory; save() writes it through a
 // temporary file, so a failed write leaves an existing file as it was, and a caller whose job
@@ -16,6 +17,22 @@
 namespace tapestra::print {
 
 enum class Paper { A4, Letter };
+
+// A sheet of paper and the margins around its printable area, in PDF points (1/72 inch).
+struct Sheet {
+  double widthPoints = 0;
+  double heightPoints = 0;
+  double leftPoints = 0;
+  double topPoints = 0;
+  double rightPoints = 0;
+  double bottomPoints = 0;
+};
+
+// The whole sheet of A4 or Letter as the printable area, turned for landscape.
+Sheet paperSheet(Paper paper, bool landscape);
+// A portrait sheet turned for landscape as a printer turns the page: a quarter turn
+// counter-clockwise, so the page's top lies along the sheet's left edge.
+Sheet landscapeSheet(const Sheet& portrait);
 
 // The resolution a PDF file is written at when no other is asked for.
 inline constexpr int kDefaultPdfDotsPerInch = 600;
@@ -33,6 +50,9 @@ class PdfPrintDevice : public PrintDevice {
   // Any sheet, given in PDF points (1/72 inch) as it stands; raises PrintError for a sheet
   // without area or larger than 200 inches.
   PdfPrintDevice(double widthPoints, double heightPoints, int dotsPerInch);
+  // A sheet with margins: the printable area is what lies within them, and the job's origin is
+  // its top-left corner. Raises PrintError as above, and for margins that leave no area.
+  PdfPrintDevice(const Sheet& sheet, int dotsPerInch);
 
   void beginDocument() override;
   Size pageSize() const override;
@@ -45,8 +65,10 @@ class PdfPrintDevice : public PrintDevice {
   void save(const std::string& path) const;
 
   // The sheet in PDF points (1/72 inch).
-  double pageWidthPoints() const { return widthPoints_; }
-  double pageHeightPoints() const { return heightPoints_; }
+  double pageWidthPoints() const { return sheet_.widthPoints; }
+  double pageHeightPoints() const { return sheet_.heightPoints; }
+  const Sheet& sheet() const { return sheet_; }
+  int dotsPerInch() const { return dpi_; }
 
  private:
   struct Image {
@@ -57,8 +79,7 @@ class PdfPrintDevice : public PrintDevice {
   };
 
   int dpi_;
-  double widthPoints_;
-  double heightPoints_;
+  Sheet sheet_;
   bool open_ = false;
   std::vector<Image> images_;
   std::vector<std::uint8_t> document_;

@@ -9,6 +9,7 @@
 #include "gif/gif_exception.h"
 #include "gif/gif_stream_writer.h"
 #include "platform/atomic_file.h"
+#include "platform/png_bands.h"
 
 namespace tapestra::session {
 
@@ -22,31 +23,20 @@ std::unique_ptr<FileStream> openArt(const std::string& path, render::SauceInfo& 
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-// Rows of the raster packed as the PNG writer takes them.
-class RasterRows : public PngRowSource {
+// Rows of the raster as the PNG writer takes them, asked from its threads.
+class RasterRows : public PngBandSource {
  public:
-  RasterRows(canvas::CanvasRaster& raster, int depth)
-      : raster_(raster), depth_(depth), indexes_(std::size_t(raster.width())) {}
-  void fillRow(int y, std::uint8_t* row) noexcept override {
-    if (depth_ == 24) {
+  RasterRows(const canvas::CanvasRaster& raster, int depth) : raster_(raster), depth_(depth) {}
+  void fillRow(int y, std::uint8_t* row) const noexcept override {
+    if (depth_ == 24)
       raster_.rgbRow(y, row);
-      return;
-    }
-    if (depth_ == 8) {
-      raster_.indexRow(y, row);
-      return;
-    }
-    raster_.indexRow(y, indexes_.data());
-    const std::size_t w = indexes_.size();
-    std::size_t x = 0;
-    for (; x + 1 < w; x += 2) row[x / 2] = std::uint8_t(indexes_[x] << 4 | indexes_[x + 1]);
-    if (x < w) row[x / 2] = std::uint8_t(indexes_[x] << 4);
+    else
+      raster_.indexRow(y, row, depth_);
   }
 
  private:
-  canvas::CanvasRaster& raster_;
+  const canvas::CanvasRaster& raster_;
   int depth_;
-  std::vector<std::uint8_t> indexes_;
 };
 
 }  // namespace
@@ -164,11 +154,11 @@ bool SceneBuilder::step(std::int64_t count) {
 }
 
 PngCompression scenePngCompression() {
-  return {6, Z_RLE};
+  return {6, Z_DEFAULT_STRATEGY};
 }
 
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               Stream& out) {
+                               Stream& out, int threads) {
   canvas::CanvasRaster raster(scene.canvas(), scene.font(), scene.rasterOptions(scale));
   ScenePicture picture{raster.width(), raster.height(), int(raster.colours().size())};
   if (format == PictureFormat::Gif) {
@@ -205,15 +195,14 @@ ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureForm
     depth = raster.colours().size() <= 16 ? 4 : 8;
     layout.bitDepth = depth;
   }
-  RasterRows rows(raster, depth);
-  writePngRows(layout, rows, out);
+  writePngInBands(layout, RasterRows(raster, depth), out, threads);
   return picture;
 }
 
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               const std::string& path) {
+                               const std::string& path, int threads) {
   AtomicFile file(path);
-  const ScenePicture picture = writeScenePicture(scene, scale, format, file.stream());
+  const ScenePicture picture = writeScenePicture(scene, scale, format, file.stream(), threads);
   file.commit();
   return picture;
 }

@@ -104,11 +104,12 @@ struct ScenePicture {
 // exactly the colours used (4 bits for up to 16, 8 for up to 256, else 24-bit RGB), drawn and
 // encoded row by row; or a GIF through our GIF unit, when the colours fit 256 and the sides
 // 65535. Raises canvas::CanvasError, PngError, gif::GIFException or StreamError.
+// `threads` deflate the PNG's bands (0: one per core, at most 8).
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               const std::string& path);
+                               const std::string& path, int threads = 0);
 // The same into a stream.
 ScenePicture writeScenePicture(const SceneBuilder& scene, int scale, PictureFormat format,
-                               Stream& out);
+                               Stream& out, int threads = 0);
 
 // Reads the whole piece and writes its picture.
 ScenePicture renderScene(const std::string& input, const SceneOptions& options, int scale,

@@ -10,7 +10,7 @@
 #include "app/bitmap_image.h"
 #include "app/druck_dlgbox.h"
 #include "app/prn_dialog.h"
-#include "app/qt_print_device.h"
+#include "app/qt_print_choice.h"
 
 using namespace tapestra;
 using namespace tapestra::app;

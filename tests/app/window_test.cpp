@@ -23,6 +23,7 @@
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
 #include "app/up_down.h"
+#include "platform/version.h"
 
 using namespace tapestra;
 using namespace tapestra::app;
@@ -217,6 +218,7 @@ class WindowTest : public QObject {
     for (const char* key : {"Esc = ", "I = ", "Ctrl++", "Right click", "Drop ", "G = "}) {
       QVERIFY2(helpText().contains(key), key);
     }
+    QCOMPARE(help.last(), QStringLiteral(" Tapestra %1 ").arg(kVersion));
     const QStringList greeting = greetingText().split(QChar(13));
     QCOMPARE(greeting, (QStringList{" :-)      !!! GREETINGS TO \"Quorvin\" !!!      (-: ", "",
                                     " Thank you for the inspiration and help ! "}));

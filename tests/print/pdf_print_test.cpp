@@ -10,15 +10,18 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "print/pdf_print_device.h"
 #include "print/print_error.h"
+#include "print/print_test_tools.h"
 
 namespace tapestra::print {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace tapestra::testing;
 
 TEST(PdfPrintDevice, PrintableAreaIsTheSheetInDevicePixels) {
   struct Case {
@@ -38,6 +41,29 @@ TEST(PdfPrintDevice, PrintableAreaIsTheSheetInDevicePixels) {
   EXPECT_THROW(PdfPrintDevice(Paper::A4, false, 0), PrintError);
 }
 
+// A printer's paper: the job's origin is the corner of the printable area, which lies within
+// the margins; landscape turns the sheet a quarter counter-clockwise, margins and all.
+TEST(PdfPrintDevice, PrintableAreaLiesWithinThePapersMargins) {
+  const Sheet portrait{612, 792, 18, 9, 36, 27};  // left, top, right, bottom
+  const Sheet turned = landscapeSheet(portrait);
+  EXPECT_EQ((std::vector<double>{turned.widthPoints, turned.heightPoints, turned.leftPoints,
+                                 turned.topPoints, turned.rightPoints, turned.bottomPoints}),
+            (std::vector<double>{792, 612, 27, 18, 9, 36}));
+
+  PdfPrintDevice device(portrait, 144);
+  EXPECT_EQ(device.pageSize(), (Size{(612 - 18 - 36) * 2, (792 - 9 - 27) * 2}));
+  device.beginDocument();
+  device.drawPicture({0, 0, 144, 72}, Bitmap(2, 1));
+  device.endDocument();
+  const std::string pdf(device.document().begin(), device.document().end());
+  // One inch wide, half an inch high, its top-left corner at the printable area's.
+  EXPECT_NE(pdf.find("q 72.0000 0 0 36.0000 18.0000 747.0000 cm /Im0 Do Q"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 612.0000 792.0000]"), std::string::npos);
+
+  for (const Sheet& bad : {Sheet{612, 792, 300, 0, 312, 0}, Sheet{612, 792, 0, -1, 0, 0}})
+    EXPECT_THROW(PdfPrintDevice(bad, 300), PrintError);
+}
+
 TEST(PdfPrintDevice, EmptyRectangleDrawsNothing) {
   PdfPrintDevice device(Paper::A4, false);
   device.beginDocument();
@@ -50,83 +76,6 @@ TEST(PdfPrintDevice, EmptyRectangleDrawsNothing) {
 }
 
 // --- whole runs of the command ---------------------------------------------------------------
-
-struct CommandRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program with arguments (no shell), capturing both outputs.
-CommandRun runProgram(const std::vector<std::string>& argv, const fs::path& dir) {
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) {
-      _exit(127);
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  CommandRun run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const auto slurp = [](const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  };
-  run.out = slurp(out);
-  run.err = slurp(err);
-  return run;
-}
-
-struct Raster {
-  int width = 0;
-  int height = 0;
-  std::vector<unsigned char> rgb;
-  const unsigned char* at(int x, int y) const { return &rgb[(std::size_t(y) * width + x) * 3]; }
-};
-
-// Reads the binary PPM that pdftoppm writes.
-Raster readPpm(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  int maxval = 0;
-  Raster r;
-  in >> magic >> r.width >> r.height >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || r.width <= 0 || r.height <= 0) return {};
-  r.rgb.resize(std::size_t(r.width) * r.height * 3);
-  in.read(reinterpret_cast<char*>(r.rgb.data()), std::streamsize(r.rgb.size()));
-  return r;
-}
-
-// The box (exclusive right and bottom) around every pixel that is not paper-white.
-Rect inkBox(const Raster& r) {
-  Rect box{r.width, r.height, 0, 0};
-  for (int y = 0; y < r.height; ++y) {
-    for (int x = 0; x < r.width; ++x) {
-      if (r.at(x, y)[1] < 128) {  // red and black both have no green
-        box.left = std::min(box.left, x);
-        box.top = std::min(box.top, y);
-        box.right = std::max(box.right, x + 1);
-        box.bottom = std::max(box.bottom, y + 1);
-      }
-    }
-  }
-  return box;
-}
-
-bool havePdftoppm() {
-  return std::system("pdftoppm -v > /dev/null 2>&1") == 0;
-}
 
 class PrintCommandTest : public ::testing::Test {
  protected:
@@ -238,14 +187,26 @@ TEST_F(PrintCommandTest, PlaysTheFileAndPrintsItsPage) {
 TEST_F(PrintCommandTest, FailuresKeepTheFileAndSayWhy) {
   const fs::path out = dir_ / "keep.pdf";
   std::ofstream(out) << "previous";
-  // Resolution 0 sets both pixel counts to 0: the job's ratio is 0 / 0.
-  CommandRun run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "0"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Ungültige Gleitkommaoperation"), std::string::npos) << run.err;
-  run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "12a"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("'12a' ist kein gültiger Integerwert"), std::string::npos) << run.err;
-  run = print({"--test-picture", "640x400", "--pdf", (dir_ / "no" / "such.pdf").string()});
+  // Values the dialog's model would fail on (a resolution of 0 makes the job's ratio 0 / 0) or
+  // print inverted (a negative size) are bad arguments, named in English.
+  for (const auto& [option, value, said] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"--resolution", "0", "--resolution: needs a whole number"},
+           {"--resolution", "12a", "--resolution: needs a whole number"},
+           {"--resolution", "-5", "--resolution: needs a whole number"},
+           {"--resolution", "1e9", "--resolution: needs a whole number"},
+           {"--width-inches", "0", "--width-inches: needs more than 0"},
+           {"--width-inches", "-1", "--width-inches: needs more than 0"},
+           {"--width-inches", "1e9", "--width-inches: needs more than 0"},
+           {"--height-inches", "0.00001", "--height-inches: 0.00001 inches is less than one pixel"},
+       }) {
+    const CommandRun bad =
+        print({"--test-picture", "640x400", "--pdf", out.string(), option, value});
+    EXPECT_EQ(bad.status, 2) << option << " " << value;
+    EXPECT_NE(bad.err.find(said), std::string::npos) << bad.err;
+  }
+  CommandRun run =
+      print({"--test-picture", "640x400", "--pdf", (dir_ / "no" / "such.pdf").string()});
   EXPECT_EQ(run.status, 1);
   run = print({(dir_ / "missing.ans").string(), "--pdf", out.string()});
   EXPECT_EQ(run.status, 1);
