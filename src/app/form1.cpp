@@ -765,6 +765,10 @@ void TForm1::playCommand() {
     BitBtn5->setEnabled(false);
     return;
   }
+  if (!session::drawnByEngine(session_->fileName())) {
+    playInSceneView();
+    return;
+  }
   if (CheckBox1->isChecked()) {
     const auto chosen = chooseGifFile(session_->proposedPageFileName());
     if (!chosen) return;
@@ -1088,6 +1092,20 @@ void TForm1::startScene() {
   }
   scene_.start(session_->fileName(), sceneOptions());
   scene_.catchUp();
+}
+
+void TForm1::playInSceneView() {
+  if (!sceneOnlySaid_) {
+    sceneOnlySaid_ = true;
+    message(kSceneOnlyText);
+  }
+  if (sceneView()) startScene();
+  setSceneView(true);
+  scene_.beforeByte(std::numeric_limits<std::int64_t>::max() - 1);
+  scene_.catchUp();
+  syncDisplay();
+  if (scene_.hasScene() && !scene_.error().empty())
+    message(QString::fromLocal8Bit(scene_.error().c_str()));
 }
 
 void TForm1::setSceneView(bool on) {

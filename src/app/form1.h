@@ -58,6 +58,9 @@ inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-o
 // The setting of the display area's menu, and its key, that shows the canvas picture.
 inline constexpr const char* kSceneViewText = "Scene view";
 inline constexpr char kSceneViewKey = 'W';
+// Said the first time Play meets a file the page cannot draw (BIN, XBin, ...).
+inline constexpr const char* kSceneOnlyText =
+    "The page draws ANSI only: this file is played in Scene view.";
 
 // Help (H) and greeting (J), lines separated by CR.
 QString helpText();
@@ -236,6 +239,8 @@ class TForm1 : public QWidget, private session::Host {
   // Scene view's side of choosing, playing and saving.
   session::SceneOptions sceneOptions() const;
   void startScene();
+  // Play of a file of another format: Scene view, the whole piece at once.
+  void playInSceneView();
   void saveScenePicture();
   // Places the scene's picture in the display area (sizes only).
   void placeScene();
@@ -302,6 +307,7 @@ class TForm1 : public QWidget, private session::Host {
   bool firstShow_ = true;
   // The close box or X came during a playback: the close question follows its end.
   bool closeAfterPlayback_ = false;
+  bool sceneOnlySaid_ = false;
   // Where the bordered window was (frame position) and its size, for F back from full screen.
   QPoint borderedPosition_;
   QSize borderedSize_;

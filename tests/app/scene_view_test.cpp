@@ -200,6 +200,33 @@ class SceneViewTest : public QObject {
              qPrintable(w.dialogs->messages.back()));
     QCOMPARE(w.form->sceneBox->size(), QSize(640, 16));
   }
+
+  // A file of another format plays in Scene view, drawn whole, with a word about it the first
+  // time only; an ANSI file after it plays on the page as always.
+  void otherFormatsPlayInSceneView() {
+    const QString bin = dir_.filePath("screen.bin");
+    QByteArray pairs;
+    for (int i = 0; i < 160 * 3; ++i) pairs.append(char(0xB0 + i % 3)).append(char(i % 256));
+    QVERIFY(writeFile(bin, pairs));
+    TestWindow w;
+    TForm1& f = *w.form;
+    w.open(bin);
+    QVERIFY(!f.sceneView());
+    f.BitBtn5Click();
+    QVERIFY(f.sceneView());
+    QCOMPARE(w.dialogs->messages, QStringList{kSceneOnlyText});
+    const QImage expected = renderedWhole(bin, dir_.filePath("bin.png"));
+    QCOMPARE(expected.size(), QSize(1280, 48));
+    QCOMPARE(shown(*f.sceneBox), expected);
+    QVERIFY(!f.BitBtn3->isEnabled());  // the page played nothing
+    f.BitBtn5Click();
+    QCOMPARE(w.dialogs->messages.size(), 1);
+    QCOMPARE(shown(*f.sceneBox), expected);
+    w.open(art_);
+    f.BitBtn5Click();
+    QCOMPARE(w.dialogs->messages.size(), 1);
+    QVERIFY(f.BitBtn3->isEnabled());
+  }
 };
 
 QTEST_MAIN(SceneViewTest)
