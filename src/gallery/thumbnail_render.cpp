@@ -181,7 +181,8 @@ Thumbnail renderThumbnail(const std::string& path, const RenderSettings& setting
                           const std::atomic<bool>* cancel) {
   Thumbnail t;
   try {
-    if (settings.scene) {
+    // The page draws ANSI only: the other formats' thumbnails come from the canvas.
+    if (settings.scene || !session::drawnByEngine(path)) {
       t.picture = sceneThumbnail(path, settings.allBytes, settings.thumbnailSize(), cancel);
       if (t.picture.empty()) t.error = "cancelled";
       return t;

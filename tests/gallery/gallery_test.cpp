@@ -287,6 +287,24 @@ TEST(Gallery, SceneThumbnailsShrinkTheTopOfTheCanvasPicture) {
   EXPECT_EQ(pages.key(), settings.key());  // the window's font and cell do not matter to it
 }
 
+// The formats the page cannot draw get their canvas picture in either view, and the reason when
+// they are broken.
+TEST(Gallery, OtherFormatsAreDrawnFromTheCanvas) {
+  TempDir dir;
+  std::string pairs;
+  for (int i = 0; i < 160 * 3; ++i) pairs += {char(0xB0 + i % 3), char(i % 256)};
+  writeFile(dir / "screen.bin", pairs);
+  writeFile(dir / "broken.xb", std::string("XBIN\x1a\xff\xff\x01\x00\x10\x00", 11));
+  const RenderSettings pages = tinySettings();
+  const Thumbnail t = renderThumbnail(dir / "screen.bin", pages);
+  EXPECT_EQ(t.error, "");
+  EXPECT_TRUE(
+      sameColours(t.picture, sceneThumbnail(dir / "screen.bin", false, pages.thumbnailSize())));
+  const Thumbnail broken = renderThumbnail(dir / "broken.xb", pages);
+  EXPECT_TRUE(broken.picture.empty());
+  EXPECT_NE(broken.error.find("width of 65535"), std::string::npos) << broken.error;
+}
+
 TEST(Gallery, CacheStaysUnderItsLimit) {
   TempDir dir;
   const ThumbnailCache cache(dir.path.string(), 4000);
