@@ -64,12 +64,13 @@ def folder_bytes(folder):
 
 
 def peak_rss_kb(command):
-    pid = os.fork()
-    if pid == 0:
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 1)
-        os.dup2(devnull, 2)
-        os.execv(command[0], command)
+    # posix_spawn starts the child without a copy of this process, whose size would otherwise
+    # count in the child's peak.
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    pid = os.posix_spawn(command[0], command, os.environ,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1),
+                                       (os.POSIX_SPAWN_DUP2, devnull, 2)])
+    os.close(devnull)
     _, status, usage = os.wait4(pid, 0)
     if status:
         raise SystemExit(f"run-render: {' '.join(command)} failed")

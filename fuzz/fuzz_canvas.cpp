@@ -15,7 +15,8 @@ using namespace tapestra::canvas;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  const int width = 1 + ((data[0] << 8 | data[1]) & 0x0FFF);
+  // Mostly narrow canvases, which run fast; now and then the widest.
+  const int width = data[0] & 0x08 ? 1 + ((data[0] << 8 | data[1]) & 0x0FFF) : 1 + data[1] % 200;
   const bool ice = data[0] & 0x80;
   const bool ninth = data[0] & 0x40;
   const bool aspect = data[0] & 0x20;

@@ -53,14 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The names every member would be taken under, with their outputs "input/...".
   const auto items = collectInputs({kPack}, NameFilter({"*"}), kLimit);
+  // The first few members copied as the batch copies them, in one pass; the first also on its
+  // own, as the gallery copies one.
   int copies = 0;
+  PackCursor cursor(kPack);
   for (const Item& item : items) {
     if (item.kind != Item::Kind::Member) continue;
     if (item.outBase.rfind("input/", 0) != 0 || !staysInside(item.outBase)) std::abort();
     if (item.bytes > kLimit) std::abort();
-    if (copies++ == kCopies) continue;
+    if (copies++ >= kCopies) continue;
     try {
-      extractMember(kPack, item.memberIndex, item.member, kCopy, kLimit);
+      if (copies == 1) {
+        extractMember(kPack, item.memberIndex, item.member, kCopy, kLimit);
+        if (std::int64_t(std::filesystem::file_size(kCopy)) > kLimit) std::abort();
+      }
+    } catch (const PackError&) {
+    }
+    try {
+      cursor.copy(item.memberIndex, item.member, kCopy, kLimit);
       if (std::int64_t(std::filesystem::file_size(kCopy)) > kLimit) std::abort();
     } catch (const PackError&) {
     }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
 #include "app/bitmap_image.h"
 #include "app/button_icons.h"
@@ -93,6 +94,19 @@ class SlowDownField : public QSpinBox {
   }
 };
 
+// The scene's pixels of `region` (picture pixels), clipped to the picture.
+QImage scenePixels(const session::SceneView& scene, QRect region) {
+  const Size size = scene.size();
+  region &= QRect(0, 0, size.width, size.height);
+  if (region.isEmpty()) return {};
+  QImage image(region.size(), QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  const_cast<session::SceneView&>(scene).draw(
+      region.left(), region.top(), region.width(), region.height(),
+      reinterpret_cast<std::uint32_t*>(image.bits()), std::size_t(image.bytesPerLine()) / 4);
+  return image;
+}
+
 }  // namespace
 
 QString helpText() {
@@ -127,6 +141,8 @@ QString helpText() {
       " R = Record the playback at a modem rate as an animated GIF (Esc stops, keeps it); ",
       "   also \"Record...\" on the right click ",
       " G = Gallery of the folder's ANSI files, a folder's or a pack's (also on right click) ",
+      " W = Scene view: the whole piece as the scene draws it, at its own width, in its ",
+      "   colours and font; Save writes it as PNG or GIF (also on right click) ",
       " ",
       QStringLiteral(" Tapestra %1 ").arg(QString::fromLatin1(kVersion)),
   };
@@ -224,6 +240,13 @@ void TForm1::buildControls() {
       },
       displayContent);
   Image1->setObjectName("Image1");
+  sceneBox = new PictureWidget(
+      PictureWidget::RegionSource([this](QRect region) { return scenePixels(scene_, region); }),
+      displayContent);
+  sceneBox->setObjectName("sceneBox");
+  // The picture grows downward as it fills: only the new rows need painting.
+  sceneBox->setAttribute(Qt::WA_StaticContents);
+  sceneBox->hide();
   ScrollBox1->setWidget(displayContent);
 
   Panel1 = new QFrame(this);
@@ -420,10 +443,52 @@ void TForm1::applyScrollBarPolicy() {
 
 int TForm1::zoomFactor() const {
   const QSize area = ScrollBox1 ? ScrollBox1->maximumViewportSize() : QSize();
-  return zoom_.factor(session_->engine().pageImageSize(), {area.width(), area.height()});
+  return zoom_.factor(shownSize(), {area.width(), area.height()});
+}
+
+Size TForm1::shownSize() const {
+  return sceneView() ? scene_.size() : session_->engine().pageImageSize();
+}
+
+void TForm1::placeScene() {
+  const long long z = zoomFactor();
+  const Size size = scene_.size();
+  auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
+  PaintBox1->hide();
+  Image1->hide();
+  sceneBox->setZoom(int(z));
+  sceneBox->setGeometry(0, 0, clampSide(size.width * z), clampSide(size.height * z));
+  sceneBox->show();
+  displayContent->resize(sceneBox->size());
+}
+
+void TForm1::repaintScene() {
+  const session::SceneView::Damage damage = scene_.catchUp();
+  if (damage.resized) placeScene();
+  if (damage.top >= damage.bottom) return;
+  const int z = sceneBox->zoom();
+  sceneBox->repaint(0, damage.top * z, sceneBox->width(), (damage.bottom - damage.top) * z);
+  // A long piece is followed downward as it fills, half a screen at a time: every scroll
+  // repaints what is shown.
+  if (playing_) {
+    QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    const long long bottom = (long long)damage.bottom * z;
+    const int shown = ScrollBox1->viewport()->height();
+    if (bottom > (long long)bar->value() + shown)
+      bar->setValue(int(std::min<long long>(bottom - shown / 2, bar->maximum())));
+  }
 }
 
 void TForm1::syncDisplay() {
+  if (sceneView()) {
+    placeScene();
+    sceneBox->update();
+    Label2->resize(engine().probe().size.width, engine().probe().size.height);
+    Label2->update();
+    return;
+  }
+  sceneBox->hide();
+  PaintBox1->show();
   // The zoom multiplies every place and size of the display area; the engine's stay as they are.
   const long long z = zoomFactor();
   const Size page = engine().pageImageSize();
@@ -453,7 +518,9 @@ void TForm1::syncDisplay() {
 void TForm1::repaintIfDue(bool force) {
   if (!force && sinceRepaint_.elapsed() < kFrameInterval.count()) return;
   sinceRepaint_.restart();
-  if (pageDirty_ || viewDirty_) {
+  if (sceneView()) {
+    repaintScene();
+  } else if (pageDirty_ || viewDirty_) {
     syncDisplay();
     ScrollBox1->viewport()->repaint();
   }
@@ -530,6 +597,9 @@ void TForm1::FormKeyPress(QChar key) {
         break;
       case 'G':
         galleryCommand();
+        break;
+      case kSceneViewKey:
+        setSceneView(!sceneView());
         break;
       default:
         dialogs_->beep();
@@ -663,12 +733,16 @@ void TForm1::showChosenFile() {
   openDialogFolder_ = folder;
   pictureDialogFolder_ = folder;
   BitBtn5->setEnabled(true);
+  if (sceneView()) startScene();
   syncDisplay();
 }
 
 void TForm1::fileCommand() {
   FileDialogOptions options;
-  options.filter = "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;All (*)";
+  options.filter =
+      "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;"
+      "Other art (*.bin *.BIN *.xb *.XB *.adf *.ADF *.idf *.IDF *.pcb *.PCB *.tnd *.TND *.avt "
+      "*.AVT);;All (*)";
   options.folder = openDialogFolder_;
   const auto chosen = dialogs_->openFile(options);
   if (!chosen) return;
@@ -691,25 +765,38 @@ void TForm1::playCommand() {
     BitBtn5->setEnabled(false);
     return;
   }
+  if (!session::drawnByEngine(session_->fileName())) {
+    playInSceneView();
+    return;
+  }
   if (CheckBox1->isChecked()) {
     const auto chosen = chooseGifFile(session_->proposedPageFileName());
     if (!chosen) return;
     session_->setPageFileName(localPath(*chosen));
   }
   move(0, 0);
+  // In Scene view the canvas takes the bytes as the engine takes them, from black.
+  const bool scene = sceneView();
+  if (scene) {
+    startScene();
+    syncDisplay();
+  }
   struct Playing {
     TForm1& form;
-    explicit Playing(TForm1& f) : form(f) {
+    bool scene;
+    Playing(TForm1& f, bool s) : form(f), scene(s) {
       form.playing_ = true;
       form.inputFilter_->setBlocking(true);
+      if (scene) form.engine().setByteObserver(&form.scene_);
     }
     ~Playing() {
+      if (scene) form.engine().setByteObserver(nullptr);
       form.inputFilter_->setBlocking(false);
       form.playing_ = false;
     }
   };
   {
-    Playing playing(*this);
+    Playing playing(*this, scene);
     sinceRepaint_.restart();
     session_->play();
     pageDirty_ = viewDirty_ = probeDirty_ = true;
@@ -718,6 +805,9 @@ void TForm1::playCommand() {
     QApplication::processEvents();
   }
   syncDisplay();
+  // The canvas's limits end its drawing, not the playback: said once the playback is over.
+  if (scene && scene_.hasScene() && !scene_.error().empty())
+    message(QString::fromLocal8Bit(scene_.error().c_str()));
   if (closeAfterPlayback_) {
     closeAfterPlayback_ = false;
     close();
@@ -725,6 +815,10 @@ void TForm1::playCommand() {
 }
 
 void TForm1::saveCommand() {
+  if (sceneView()) {
+    saveScenePicture();
+    return;
+  }
   const auto chosen = chooseGifFile(session_->proposedSaveName());
   if (!chosen) return;
   session_->save(localPath(*chosen));
@@ -897,13 +991,13 @@ void TForm1::setZoom(int stored) {
 
 void TForm1::zoomIn() {
   const QSize area = ScrollBox1->maximumViewportSize();
-  zoom_.zoomIn(engine().pageImageSize(), {area.width(), area.height()});
+  zoom_.zoomIn(shownSize(), {area.width(), area.height()});
   zoomChanged();
 }
 
 void TForm1::zoomOut() {
   const QSize area = ScrollBox1->maximumViewportSize();
-  zoom_.zoomOut(engine().pageImageSize(), {area.width(), area.height()});
+  zoom_.zoomOut(shownSize(), {area.width(), area.height()});
   zoomChanged();
 }
 
@@ -985,6 +1079,73 @@ void TForm1::dropEvent(QDropEvent* event) {
       this, [this, file = *path] { openDropped(file); }, Qt::QueuedConnection);
 }
 
+session::SceneOptions TForm1::sceneOptions() const {
+  session::SceneOptions options;
+  options.allBytes = playAllBytes();
+  return options;
+}
+
+void TForm1::startScene() {
+  if (session_->fileName().empty()) {
+    scene_.reset();
+    return;
+  }
+  scene_.start(session_->fileName(), sceneOptions());
+  scene_.catchUp();
+}
+
+void TForm1::playInSceneView() {
+  if (!sceneOnlySaid_) {
+    sceneOnlySaid_ = true;
+    message(kSceneOnlyText);
+  }
+  if (sceneView()) startScene();
+  setSceneView(true);
+  scene_.beforeByte(std::numeric_limits<std::int64_t>::max() - 1);
+  scene_.catchUp();
+  syncDisplay();
+  if (scene_.hasScene() && !scene_.error().empty())
+    message(QString::fromLocal8Bit(scene_.error().c_str()));
+}
+
+void TForm1::setSceneView(bool on) {
+  if (on == sceneView()) return;
+  settings_.setSceneView(on);
+  if (on) {
+    startScene();
+    // After a playback the picture of this file is there to see and to save: the whole piece.
+    if (BitBtn3->isEnabled()) {
+      scene_.beforeByte(std::numeric_limits<std::int64_t>::max() - 1);
+      scene_.catchUp();
+    }
+  } else {
+    scene_.reset();
+  }
+  syncDisplay();
+  placeProbePanel();
+  if (gallery_ && gallery_->isVisible()) galleryCommand();
+}
+
+void TForm1::saveScenePicture() {
+  FileDialogOptions options;
+  options.filter = "PNG (*.png *.PNG);;GIF (*.gif *.GIF);;All (*)";
+  options.folder = folderOrCurrent(saveDialogFolder_);
+  const std::string base = session_->proposedSaveName();
+  options.fileName = fromLocal(base.substr(0, base.size() - 4) + ".png");
+  const auto chosen = dialogs_->saveFile(options);
+  if (!chosen) return;
+  saveDialogFolder_ = QFileInfo(*chosen).absolutePath();
+  const std::string target = session::scenePictureName(localPath(*chosen));
+  if (QFileInfo::exists(fromLocal(target)) && !ask(session::kFileExists)) return;
+  try {
+    scene_.save(target);
+  } catch (const std::exception& e) {
+    beep();
+    message(QString(session::kFileError) + QChar(13) + fromLocal(target) +
+            " not written: " + QString::fromLocal8Bit(e.what()));
+  }
+}
+
 void TForm1::setPlayAllBytes(bool all) {
   settings_.setPlayAllBytes(all);
   engine().setPlayAllBytes(all);
@@ -1043,6 +1204,11 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
   all->setCheckable(true);
   all->setChecked(playAllBytes());
   connect(all, &QAction::toggled, this, [this](bool on) { setPlayAllBytes(on); });
+  QAction* scene = menu->addAction(QString(kSceneViewText) + "\t" + kSceneViewKey);
+  scene->setObjectName("sceneView");
+  scene->setCheckable(true);
+  scene->setChecked(sceneView());
+  connect(scene, &QAction::toggled, this, [this](bool on) { setSceneView(on); });
   QAction* gallery = menu->addAction("&Gallery...\tG");
   gallery->setObjectName("gallery");
   connect(gallery, &QAction::triggered, this, [this] { guarded([this] { galleryCommand(); }); });
@@ -1076,7 +1242,9 @@ GalleryWindow& TForm1::gallery() {
 
 void TForm1::galleryCommand() {
   gallery();
-  gallery_->setRenderSettings(renderSettingsOf(engine(), playAllBytes()));
+  gallery::RenderSettings settings = renderSettingsOf(engine(), playAllBytes());
+  settings.scene = sceneView();
+  gallery_->setRenderSettings(std::move(settings));
   const std::string current = session_->fileName();
   const QString folder = QFileInfo(fromLocal(current)).absolutePath();
   if (!current.empty() && gallery_->holdsCopy(current)) {

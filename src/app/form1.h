@@ -18,6 +18,7 @@
 #include "render/engine.h"
 #include "session/messages.h"
 #include "session/paced_recording.h"
+#include "session/scene_view.h"
 #include "session/session.h"
 #include "session/session_host.h"
 
@@ -53,6 +54,13 @@ inline constexpr const char* kModeRecord = " Mode: REC ";
 
 // The setting of the display area's menu that plays a file's metadata record as text too.
 inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-of-file marker";
+
+// The setting of the display area's menu, and its key, that shows the canvas picture.
+inline constexpr const char* kSceneViewText = "Scene view";
+inline constexpr char kSceneViewKey = 'W';
+// Said the first time Play meets a file the page cannot draw (BIN, XBin, ...).
+inline constexpr const char* kSceneOnlyText =
+    "The page draws ANSI only: this file is played in Scene view.";
 
 // Help (H) and greeting (J), lines separated by CR.
 QString helpText();
@@ -98,6 +106,8 @@ class TForm1 : public QWidget, private session::Host {
   const ZoomModel& zoomModel() const { return zoom_; }
   // The factor the display area paints with now.
   int zoomFactor() const;
+  // The size of what the display area shows: the page image, or the scene's picture.
+  Size shownSize() const;
   // A factor 1 to 8, or ZoomModel::kFitStored for Fit; kept in the settings.
   void setZoom(int stored);
   void zoomIn();
@@ -113,6 +123,11 @@ class TForm1 : public QWidget, private session::Host {
   std::unique_ptr<QMenu> displayMenu();
   bool playAllBytes() const { return settings_.playAllBytes(); }
   void setPlayAllBytes(bool all);
+  // Scene view (key W and the display area's menu): the display area shows the canvas picture
+  // of the current file, filled as Play takes its bytes; Save then writes that picture.
+  bool sceneView() const { return settings_.sceneView(); }
+  void setSceneView(bool on);
+  session::SceneView& scene() { return scene_; }
   // Key I: the metadata record of the current file in a box.
   void sauceCommand();
   // --- Record (key R and the display area's menu) ----------------------------------------------
@@ -221,6 +236,16 @@ class TForm1 : public QWidget, private session::Host {
   void recordInWindow(const std::string& target, const session::RecordOptions& options);
   // The bytes the chosen file plays (up to the end of the art unless all are drawn).
   std::int64_t bytesToPlay() const;
+  // Scene view's side of choosing, playing and saving.
+  session::SceneOptions sceneOptions() const;
+  void startScene();
+  // Play of a file of another format: Scene view, the whole piece at once.
+  void playInSceneView();
+  void saveScenePicture();
+  // Places the scene's picture in the display area (sizes only).
+  void placeScene();
+  // Reads what the playback took into the scene and repaints the rows that changed.
+  void repaintScene();
 
   std::shared_ptr<DialogProvider> dialogs_;
   WindowSettings settings_;
@@ -229,6 +254,7 @@ class TForm1 : public QWidget, private session::Host {
   std::unique_ptr<session::Session> session_;
   InputFilter* inputFilter_ = nullptr;
   GalleryWindow* gallery_ = nullptr;
+  session::SceneView scene_;
 
  public:
   // Controls, named as their objectName.
@@ -236,6 +262,7 @@ class TForm1 : public QWidget, private session::Host {
   QWidget* displayContent = nullptr;
   PictureWidget* PaintBox1 = nullptr;
   PictureWidget* Image1 = nullptr;
+  PictureWidget* sceneBox = nullptr;
   QFrame* Panel1 = nullptr;
   QFrame* Panel2 = nullptr;
   PictureWidget* Label2 = nullptr;
@@ -280,6 +307,7 @@ class TForm1 : public QWidget, private session::Host {
   bool firstShow_ = true;
   // The close box or X came during a playback: the close question follows its end.
   bool closeAfterPlayback_ = false;
+  bool sceneOnlySaid_ = false;
   // Where the bordered window was (frame position) and its size, for F back from full screen.
   QPoint borderedPosition_;
   QSize borderedSize_;

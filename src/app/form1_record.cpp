@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <exception>
+#include <limits>
 #include <optional>
 
 #include "app/form1.h"
@@ -56,6 +57,8 @@ void TForm1::recordCommand() {
 void TForm1::recordInWindow(const std::string& target, const session::RecordOptions& options) {
   // The animation starts from the display after File (black), whatever was played before.
   session_->chooseFile(session_->fileName());
+  // The recorder alone follows the bytes: Scene view shows the piece when the recording ends.
+  if (sceneView()) startScene();
   if (!recordingClock_) recordingClock_ = std::make_shared<session::SteadyPacingClock>();
   move(0, 0);
   // The byte times pace the playback, not the slow-down field.
@@ -86,6 +89,10 @@ void TForm1::recordInWindow(const std::string& target, const session::RecordOpti
     repaintIfDue(true);
     // Keys and clicks given during the recording are dropped, not handled afterwards.
     QApplication::processEvents();
+  }
+  if (sceneView()) {
+    scene_.beforeByte(std::numeric_limits<std::int64_t>::max() - 1);
+    scene_.catchUp();
   }
   syncDisplay();
   if (failure) {

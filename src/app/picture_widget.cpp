@@ -15,6 +15,11 @@ PictureWidget::PictureWidget(Source source, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+PictureWidget::PictureWidget(RegionSource source, QWidget* parent)
+    : QWidget(parent), regionSource_(std::move(source)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
 void PictureWidget::setZoom(int factor) {
   factor = std::max(factor, 1);
   if (factor == zoom_) return;
@@ -38,11 +43,12 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   const bool whole = std::abs(ratio * z - scale) < 1e-6 && scale >= 1;
   QImage image;
   try {
-    const Bitmap* bitmap = source_ ? source_() : nullptr;
-    if (bitmap) {
+    if (regionSource_) {
+      image = regionSource_(source);
+    } else if (const Bitmap* bitmap = source_ ? source_() : nullptr) {
       image = toImage(*bitmap, source);
-      if (!image.isNull() && whole && scale > 1) image = magnified(image, scale);
     }
+    if (!image.isNull() && whole && scale > 1) image = magnified(image, scale);
   } catch (const std::exception&) {
     image = QImage();
   }

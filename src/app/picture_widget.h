@@ -16,6 +16,10 @@ class PictureWidget : public QWidget {
  public:
   using Source = std::function<const Bitmap*()>;
   explicit PictureWidget(Source source, QWidget* parent = nullptr);
+  // A picture too large to hold whole: the pixels of a rectangle (in picture pixels) are asked
+  // for as they are painted.
+  using RegionSource = std::function<QImage(QRect)>;
+  explicit PictureWidget(RegionSource source, QWidget* parent = nullptr);
 
   // Bitmap pixels per side of one logical pixel square; 1 is the natural size.
   void setZoom(int factor);
@@ -26,6 +30,7 @@ class PictureWidget : public QWidget {
 
  private:
   Source source_;
+  RegionSource regionSource_;
   int zoom_ = 1;
 };
 

@@ -6,6 +6,7 @@ namespace {
 const QString kZoom = QStringLiteral("display/zoom");
 const QString kRecent = QStringLiteral("files/recent");
 const QString kPlayAllBytes = QStringLiteral("playback/drawBytesAfterEndOfFileMarker");
+const QString kSceneView = QStringLiteral("display/sceneView");
 const QString kRecordBaud = QStringLiteral("record/baud");
 const QString kRecordFps = QStringLiteral("record/fps");
 const QString kRecordHold = QStringLiteral("record/holdHundredths");
@@ -38,6 +39,14 @@ bool WindowSettings::playAllBytes() const {
 
 void WindowSettings::setPlayAllBytes(bool all) {
   settings_->setValue(kPlayAllBytes, all);
+}
+
+bool WindowSettings::sceneView() const {
+  return settings_->value(kSceneView, false).toBool();
+}
+
+void WindowSettings::setSceneView(bool on) {
+  settings_->setValue(kSceneView, on);
 }
 
 session::RecordOptions WindowSettings::recordOptions() const {

@@ -1,8 +1,8 @@
 #pragma once
 // What the window keeps between runs: the zoom, the recent files, the setting "Draw the
-// bytes after the end-of-file marker" and the rate of the last recording. Stored with QSettings;
-// the program names its organization and application in main(), tests hand in a settings object of
-// their own.
+// bytes after the end-of-file marker", Scene view and the rate of the last recording. Stored with
+// QSettings; the program names its organization and application in main(), tests hand in a settings
+// object of their own.
 
 #include <QSettings>
 #include <QStringList>
@@ -23,6 +23,9 @@ class WindowSettings {
   void setRecentFiles(const QStringList& files);
   bool playAllBytes() const;
   void setPlayAllBytes(bool all);
+  // Whether the display area shows the canvas picture (Scene view); off when never chosen.
+  bool sceneView() const;
+  void setSceneView(bool on);
   // The Record command's rate, frames per second and hold; the defaults when never chosen.
   session::RecordOptions recordOptions() const;
   void setRecordOptions(const session::RecordOptions& options);

@@ -31,6 +31,7 @@ constexpr const char* kLibrary = "libarchive.so.13";
   X(archive_read_data_skip)           \
   X(archive_read_free)                \
   X(archive_error_string)             \
+  X(archive_errno)                    \
   X(archive_entry_pathname)           \
   X(archive_entry_pathname_utf8)      \
   X(archive_entry_hardlink)           \
@@ -102,6 +103,9 @@ int archive_read_free(struct archive* a) {
 }
 const char* archive_error_string(struct archive* a) {
   return library().archive_error_string(a);
+}
+int archive_errno(struct archive* a) {
+  return library().archive_errno(a);
 }
 const char* archive_entry_pathname(struct archive_entry* e) {
   return library().archive_entry_pathname(e);

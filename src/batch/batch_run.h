@@ -15,6 +15,11 @@
 
 namespace tapestra::batch {
 
+// The order items are started in: the largest first, ties in input order; the members of a pack
+// together, in the pack's order (so that it is read once), where all their bytes together put
+// them.
+std::vector<std::size_t> batchOrder(const std::vector<Item>& items);
+
 // `done` is called once per item finished, one call at a time, from any worker. After `stop`
 // no item is started; those never started have no result.
 std::vector<std::optional<Result>> runBatch(

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "batch/output_names.h"
 #include "batch/pack_reader.h"
 #include "gif/save_picture.h"
 #include "platform/png_file.h"
@@ -23,6 +24,9 @@ namespace tapestra::batch {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Outputs go into the batch's own folder: a link or a FIFO found there is not written through.
+constexpr auto kInFolder = AtomicFile::Links::Replace;
 
 struct Stopped : std::runtime_error {
   Stopped() : std::runtime_error("stopped") {}
@@ -69,13 +73,14 @@ struct PageFiles {
 class BatchHost : public session::HeadlessHost {
  public:
   BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
-            bool longFile, PageScratch& scratch)
+            bool longFile, PageScratch& scratch, const Converter::TakenNames* taken)
       : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
         jobs_(jobs),
         longFile_(longFile),
-        scratch_(scratch) {}
+        scratch_(scratch),
+        taken_(taken) {}
 
   void beep() override {}
   void refreshPageImage() override {
@@ -91,6 +96,7 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
+    if (refusedAsTaken(gifPath)) return;
     std::optional<PageBuffer> buffer = jobs_ ? jobs_->reserve(longFile_) : std::nullopt;
     gif::IndexedPicture& indexes = buffer ? buffer->indexes : scratch_.indexes;
     try {
@@ -102,7 +108,7 @@ class BatchHost : public session::HeadlessHost {
     auto job = [this, path = gifPath](gif::IndexedPicture& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
-        gif::PendingGifFile(picture, path).commit();  // as Play+Save writes it
+        gif::PendingGifFile(picture, path, kInFolder).commit();  // as Play+Save writes it
         files.finished(path, nullptr);
       } catch (const std::exception& e) {
         files.finished(path, e.what());
@@ -119,13 +125,14 @@ class BatchHost : public session::HeadlessHost {
       std::lock_guard lock(files.m);
       ++files.pending;
     }
+    if (refusedAsTaken(path)) return;
     auto job = [this, path = std::move(path), png](const Bitmap& picture) {
       if (stop_.load()) return files.finished(path, "stopped");
       try {
         if (png) {
-          writePngFile(picture, path);
+          writePngFile(picture, path, kInFolder);
         } else {
-          gif::savePictureAsGif(picture, path);  // as Play+Save writes it
+          gif::savePictureAsGif(picture, path, kInFolder);  // as Play+Save writes it
         }
         files.finished(path, nullptr);
       } catch (const std::exception& e) {
@@ -146,11 +153,22 @@ class BatchHost : public session::HeadlessHost {
   void continueBox(const std::string& text) override { messages.push_back(text); }
 
  private:
+  // A page file an earlier input of the batch wrote is kept and this page reported instead.
+  bool refusedAsTaken(const std::string& path) {
+    if (!taken_) return false;
+    const std::string rel = fs::path(path).lexically_relative(options_.outDir).generic_string();
+    const auto it = taken_->byName.find(comparedName(rel, taken_->foldCase));
+    if (it == taken_->byName.end()) return false;
+    files.finished(path, ("a page file of " + it->second + " has that name, kept").c_str());
+    return true;
+  }
+
   const Options& options_;
   const std::atomic<bool>& stop_;
   PageJobs* jobs_;
   bool longFile_;
   PageScratch& scratch_;
+  const Converter::TakenNames* taken_;
 };
 
 std::string trimmed(const std::string& s) {
@@ -208,11 +226,15 @@ std::string Converter::recordEnding() const {
 
 std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
                                                             const std::string& source,
-                                                            const std::atomic<bool>& stop) {
+                                                            const std::atomic<bool>& stop,
+                                                            int& pages) {
   const fs::path& dir = options_.outDir;
   const auto present = [&](const std::vector<std::string>& outputs) {
-    return std::all_of(outputs.begin(), outputs.end(),
-                       [&](const std::string& o) { return newerOrSame(dir / o, item.source); });
+    return std::all_of(outputs.begin(), outputs.end(), [&](const std::string& o) {
+      // A page an earlier input has written is not this file's.
+      if (taken_ && taken_->byName.count(comparedName(o, taken_->foldCase))) return false;
+      return newerOrSame(dir / o, item.source);
+    });
   };
   std::vector<std::string> outputs;
   switch (options_.mode) {
@@ -238,6 +260,8 @@ std::optional<std::vector<std::string>> Converter::upToDate(const Item& item,
   // left some of them: only the playback says how many there must be.
   const Result count = play(item, source, stop, Options::Mode::None);
   if (count.status != Result::Status::Done) return std::nullopt;
+  // As a conversion counts them: the page files, or the pages the playback filled.
+  pages = count.pages;
   if (options_.mode == Options::Mode::Pages) {
     outputs.clear();
     for (int n = 1; n <= count.pages; ++n)
@@ -257,23 +281,34 @@ Result Converter::convert(const Item& item, const std::atomic<bool>& stop, bool 
   }
   if (item.kind == Item::Kind::File) return convertFrom(item, item.source, stop);
   try {
-    extractMember(item.source, item.memberIndex, item.member, copyPath_, options_.maxMemberBytes);
-    r = convertFrom(item, copyPath_, stop);
+    std::string copy = copyPath_;
+    if (members_) {
+      copy = members_->fetch(item);
+    } else {
+      extractMember(item.source, item.memberIndex, item.member, copy, options_.maxMemberBytes);
+    }
+    r = convertFrom(item, copy, stop);
   } catch (const std::exception& e) {
     r.status = Result::Status::Failed;
     r.message = e.what();
   }
-  std::error_code ec;
-  fs::remove(copyPath_, ec);
+  if (members_) {
+    members_->release(item);
+  } else {
+    std::error_code ec;
+    fs::remove(copyPath_, ec);
+  }
   return r;
 }
 
 Result Converter::convertFrom(const Item& item, const std::string& source,
                               const std::atomic<bool>& stop) {
   if (options_.skipExisting) {
-    if (auto outputs = upToDate(item, source, stop)) {
+    int pages = 0;
+    if (auto outputs = upToDate(item, source, stop, pages)) {
       Result r;
       r.status = Result::Status::Skipped;
+      r.pages = pages;
       r.message = "outputs are up to date";
       r.outputs = std::move(*outputs);
       try {
@@ -337,7 +372,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
   }
 
   const fs::path base = options_.outDir / item.outBase;
-  BatchHost host(options_, mode, stop, pages_, longFile_, scratch_);
+  BatchHost host(options_, mode, stop, pages_, longFile_, scratch_, taken_);
   std::string openError;
   try {
     if (mode != Options::Mode::None) fs::create_directories(base.parent_path());
@@ -353,9 +388,12 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     if (mode == Options::Mode::Record) {
       // As tapestra-cli record writes it; a playback that fails still gives its animation.
       const std::string path = base.string() + recordEnding();
-      session::recordFile(session, path, options_.record, [&](const session::RecordProgress&) {
-        if (stop.load()) session.engine().requestStop();
-      });
+      session::recordFile(
+          session, path, options_.record,
+          [&](const session::RecordProgress&) {
+            if (stop.load()) session.engine().requestStop();
+          },
+          kInFolder);
       std::lock_guard lock(host.files.m);
       host.files.written.push_back(path);
     } else {
@@ -371,9 +409,9 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     if (mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {
       const std::string path = base.string() + ending();
       if (options_.format == Options::Format::Png) {
-        writePngFile(engine.pagePicture(), path);
+        writePngFile(engine.pagePicture(), path, kInFolder);
       } else {
-        session.writeGif(path);
+        gif::savePictureAsGif(engine.pagePicture(), path, kInFolder);  // as Save writes it
       }
       std::lock_guard lock(host.files.m);
       host.files.written.push_back(path);

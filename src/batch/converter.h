@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ struct Options {
   std::optional<Size> cell;
   std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
   std::filesystem::path tempDir;  // private folder for copies of pack members
+  bool foldCase = false;          // the output folder takes "A" and "a" for one name
 };
 
 struct Result {
@@ -71,6 +73,22 @@ class Converter {
   // long file go to the shared queue whenever it has room, those of the others only while a
   // worker with no file left waits for them.
   Result convert(const Item& item, const std::atomic<bool>& stop, bool longFile = false);
+  // Where pack members are played from: `fetch` puts one into a private file and names it,
+  // `release` says that file is no longer needed. Without one, the pack is read up to the
+  // member into the worker's own copy.
+  struct MemberSource {
+    virtual ~MemberSource() = default;
+    virtual std::string fetch(const Item& item) = 0;
+    virtual void release(const Item& item) = 0;
+  };
+  void setMemberSource(MemberSource* members) { members_ = members; }
+  // Page files that earlier items wrote (relative to the output folder, as comparedName gives
+  // them), each with the input that wrote it: such a page is not written again but reported.
+  struct TakenNames {
+    bool foldCase = false;
+    std::map<std::string, std::string> byName;
+  };
+  void setTakenNames(const TakenNames* taken) { taken_ = taken; }
 
  private:
   Result convertFrom(const Item& item, const std::string& source, const std::atomic<bool>& stop);
@@ -78,8 +96,9 @@ class Converter {
   Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
               Options::Mode mode);
   // The outputs of a file converted before, when they are all there and newer than the input.
+  // `pages` is set to the pages a conversion would have given.
   std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,
-                                                   const std::atomic<bool>& stop);
+                                                   const std::atomic<bool>& stop, int& pages);
   std::string ending() const;
   // NAME.play.gif, or NAME.play.webp when the recording is asked for as WebP.
   std::string recordEnding() const;
@@ -90,6 +109,8 @@ class Converter {
   PageJobs* pages_;
   bool longFile_ = false;
   PageScratch scratch_;
+  MemberSource* members_ = nullptr;
+  const TakenNames* taken_ = nullptr;
 };
 
 }  // namespace tapestra::batch

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <system_error>
 
+#include "batch/output_names.h"
 #include "batch/pack_reader.h"
 
 namespace tapestra::batch {
@@ -59,13 +60,19 @@ class Collector {
     }
   }
 
-  std::vector<Item> take() {
+  std::vector<Item> take(bool foldCase) {
     // Outputs of one item never replace those of another.
-    std::set<std::string> taken;
+    std::map<std::string, std::string> taken;  // output base -> the input that has it
     for (Item& i : items_) {
       if (i.kind != Item::Kind::File && i.kind != Item::Kind::Member) continue;
-      if (!taken.insert(i.outBase).second) {
-        i = refused(i.display, "its outputs would replace those of an earlier file, not converted");
+      const auto [it, fresh] = taken.try_emplace(comparedName(i.outBase, foldCase), i.display);
+      if (!fresh) {
+        Item r = refused(i.display,
+                         "its outputs would replace those of " + it->second + ", not converted");
+        r.source = i.source;
+        r.member = i.member;
+        r.bytes = i.bytes;
+        i = std::move(r);
       }
     }
     return std::move(items_);
@@ -91,8 +98,26 @@ class Collector {
       return;
     }
     std::vector<fs::path> found;
-    fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    walk(dir, root, found);
+    std::sort(found.begin(), found.end());
+    for (const fs::path& p : found) {
+      const std::string rel = p.lexically_relative(dir).generic_string();
+      const std::string path = p.generic_string();
+      if (isPackName(rel)) {
+        pack(path, path, withoutEnding(rel));
+      } else if (filter_.isArt(rel)) {
+        file(path, path, rel);
+      }
+    }
+  }
+
+  // Every file of `dir` and its subfolders into `found`; a folder that cannot be read is
+  // reported with its reason, and the walk goes on.
+  void walk(const fs::path& dir, const fs::path& root, std::vector<fs::path>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    std::vector<fs::path> subfolders;
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
       const auto& entry = *it;
       std::error_code e2;
       if (entry.is_symlink(e2)) {
@@ -106,27 +131,30 @@ class Collector {
           continue;
         }
         found.push_back(entry.path());
+      } else if (entry.is_directory(e2)) {
+        subfolders.push_back(entry.path());
       } else if (entry.is_regular_file(e2)) {
         found.push_back(entry.path());
       }
     }
-    if (ec) items_.push_back(refused(dir, ec.message()));
-    std::sort(found.begin(), found.end());
-    for (const fs::path& p : found) {
-      const std::string rel = p.lexically_relative(dir).generic_string();
-      const std::string path = p.generic_string();
-      if (isPackName(rel)) {
-        pack(path, path, withoutEnding(rel));
-      } else if (filter_.isArt(rel)) {
-        file(path, path, rel);
-      }
-    }
+    if (ec)
+      items_.push_back(refused(dir.generic_string(), "folder cannot be read: " + ec.message()));
+    for (const fs::path& sub : subfolders) walk(sub, root, found);
   }
 
   void pack(const std::string& path, const std::string& display, const std::string& outFolder) {
     const PackListing listing = listPack(path);
     for (const PackMember& m : listing.members) {
       const std::string shown = display + "/" + m.name;
+      // A member refused is indexed as the member of its pack, as one converted is.
+      const auto refused = [&](const std::string&, const std::string& message,
+                               Item::Kind kind = Item::Kind::Refused) {
+        Item i = batch::refused(shown, message, kind);
+        i.source = path;
+        i.member = m.name;
+        i.bytes = std::max<std::int64_t>(m.size, 0);
+        return i;
+      };
       if (m.type == PackMember::Type::Folder) continue;
       if (isPackName(m.name)) {
         items_.push_back(refused(shown, "a pack inside a pack is not opened", Item::Kind::Note));
@@ -171,10 +199,10 @@ class Collector {
 }  // namespace
 
 std::vector<Item> collectInputs(const std::vector<std::string>& inputs, const NameFilter& filter,
-                                std::int64_t maxMemberBytes) {
+                                std::int64_t maxMemberBytes, bool foldCase) {
   Collector c(filter, maxMemberBytes);
   for (const std::string& in : inputs) c.input(in);
-  return c.take();
+  return c.take(foldCase);
 }
 
 }  // namespace tapestra::batch

@@ -29,8 +29,10 @@ struct Item {
 // Files named directly are taken whatever their name (or opened as packs when named as one);
 // inside folders and packs only art names count, and packs of folders are opened too. A symlink
 // in a folder is followed only when it leads to a file inside that folder. Two items whose
-// outputs would have the same names: the later one is refused.
+// outputs would have the same names (`foldCase`: ignoring the case of ASCII letters, for an
+// output folder that does): the later one is refused, naming the earlier.
 std::vector<Item> collectInputs(const std::vector<std::string>& inputs, const NameFilter& filter,
-                                std::int64_t maxMemberBytes = kDefaultMaxMemberBytes);
+                                std::int64_t maxMemberBytes = kDefaultMaxMemberBytes,
+                                bool foldCase = false);
 
 }  // namespace tapestra::batch

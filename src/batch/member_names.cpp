@@ -28,7 +28,9 @@ bool oneOf(const std::string& ext, std::initializer_list<std::string_view> list)
 }  // namespace
 
 bool NameFilter::isArt(const std::string& path) const {
-  if (oneOf(lowerExtension(path), {".ans", ".asc", ".diz", ".nfo", ".ice", ".drk"})) return true;
+  if (oneOf(lowerExtension(path), {".ans", ".asc", ".diz", ".nfo", ".ice", ".drk", ".bin", ".xb",
+                                   ".adf", ".idf", ".pcb", ".tnd", ".avt"}))
+    return true;
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   return std::any_of(globs_.begin(), globs_.end(), [&](const std::string& g) {

@@ -8,8 +8,9 @@
 
 namespace tapestra::batch {
 
-// Art by name: .ans .asc .diz .nfo .ice .drk in any case, or a name matching one of the extra
-// glob patterns (fnmatch, matched against the file name without its folder).
+// Art by name: .ans .asc .diz .nfo .ice .drk .bin .xb .adf .idf .pcb .tnd .avt in any case, or a
+// name matching one of the extra glob patterns (fnmatch, matched against the file name without
+// its folder).
 class NameFilter {
  public:
   explicit NameFilter(std::vector<std::string> globs = {}) : globs_(std::move(globs)) {}

@@ -3,6 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/stream.h"
@@ -26,8 +32,13 @@ ArchivePtr openPack(const std::string& path) {
   if (!a) throw PackError("out of memory");
   archive_read_support_filter_all(a.get());
   archive_read_support_format_all(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
-    throw PackError(reason(a.get(), "cannot be opened as a pack"));
+  if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    // "Failed to open 'x.zip'" alone does not say why.
+    const int err = archive_errno(a.get());
+    const std::string why = reason(a.get(), "cannot be opened as a pack");
+    const bool system = why.rfind("Failed to open", 0) == 0 && err > 0;
+    throw PackError(system ? why + ": " + std::strerror(err) : why);
+  }
   return a;
 }
 
@@ -49,6 +60,13 @@ PackMember::Type entryType(archive_entry* e) {
     default:
       return PackMember::Type::Other;
   }
+}
+
+bool isArjName(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".arj";
 }
 
 std::string damaged(const PackListing& listing, const std::string& why) {
@@ -90,6 +108,10 @@ PackListing listPack(const std::string& path) {
   } catch (const PackError& err) {
     listing.error = std::string("not readable as a pack: ") + err.what();
   }
+  if (listing.members.empty() && !listing.error.empty() && isArjName(path))
+    listing.error +=
+        " (this libarchive reads no ARJ packs: unpack it with the arj tool and "
+        "give the folder)";
   return listing;
 }
 
@@ -111,6 +133,40 @@ void copyData(archive* a, const std::string& destination, std::int64_t maxBytes)
     out.write(buffer, std::size_t(n));
   }
   out.close();
+}
+
+// As copyData, into a file that is rewritten in place: its old bytes are cut off at the end,
+// never first, since a file emptied and then written is flushed to the disk at its close by some
+// file systems (ext4), which made every copy wait for the disk.
+void rewriteData(archive* a, const std::string& destination, std::int64_t maxBytes) {
+  const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    throw PackError("the private copy cannot be written: " + std::string(std::strerror(errno)));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const auto failed = [] {
+    return PackError("the private copy cannot be written: " + std::string(std::strerror(errno)));
+  };
+  std::int64_t total = 0;
+  char buffer[64 * 1024];
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) throw PackError(reason(a, "damaged member"));
+    total += n;
+    if (total > maxBytes)
+      throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
+                      " bytes, not extracted");
+    for (la_ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, buffer + done, std::size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw failed();
+      done += w;
+    }
+  }
+  if (::ftruncate(fd, off_t(total)) != 0) throw failed();
 }
 
 }  // namespace
@@ -167,6 +223,48 @@ void extractMembers(const std::string& pack, const std::vector<WantedMember>& wa
     }
     if (!copied(k++, error)) return;
   }
+}
+
+struct PackCursor::State {
+  ArchivePtr archive;
+  std::int64_t next = 0;  // the index of the next header to read
+  std::string broken;     // why the pack cannot be read further
+};
+
+PackCursor::PackCursor(std::string pack) : pack_(std::move(pack)) {}
+PackCursor::~PackCursor() = default;
+
+void PackCursor::close() {
+  state_.reset();
+}
+
+void PackCursor::copy(std::int64_t index, const std::string& name, const std::string& destination,
+                      std::int64_t maxBytes) {
+  if (state_ && (!state_->broken.empty() || index < state_->next)) {
+    if (!state_->broken.empty()) throw PackError(state_->broken);
+    state_.reset();  // asked out of order: read again from the start
+  }
+  if (!state_) {
+    auto s = std::make_unique<State>();
+    s->archive = openPack(pack_);
+    state_ = std::move(s);
+  }
+  State& s = *state_;
+  archive_entry* e = nullptr;
+  for (;;) {
+    const int r = archive_read_next_header(s.archive.get(), &e);
+    if (r == ARCHIVE_EOF) {
+      s.broken = "member is gone from the pack";
+      throw PackError(s.broken);
+    }
+    if (r < ARCHIVE_WARN) {
+      s.broken = reason(s.archive.get(), "damaged pack");
+      throw PackError(s.broken);
+    }
+    if (s.next++ == index) break;  // the next header skips the data of those passed over
+  }
+  if (entryName(e) != name) throw PackError("the pack changed while it was read");
+  rewriteData(s.archive.get(), destination, maxBytes);
 }
 
 }  // namespace tapestra::batch

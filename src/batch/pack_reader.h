@@ -1,11 +1,13 @@
 #pragma once
-// Art packs (ZIP, LHA, ARJ, RAR, 7z, tar: whatever libarchive reads), read as a stream: a
+// Art packs (ZIP, LHA, RAR, 7z, tar: whatever libarchive reads; Debian 12's has no ARJ reader,
+// which a pack named .arj is told with), read as a stream: a
 // listing pass over the members' headers, and the copy of one member into a file of ours. No
 // pack and no member is ever held in memory whole.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -56,5 +58,28 @@ using MemberCopied = std::function<bool(std::size_t k, const std::string& error)
 void extractMembers(const std::string& pack, const std::vector<WantedMember>& wanted,
                     std::int64_t maxBytes, const MemberDestination& destination,
                     const MemberCopied& copied);
+
+// One pass over a pack for a batch: members are asked for in the pack's order, each copied as
+// the reading reaches it, so a pack of n members is read once instead of n times from its
+// start. A pack damaged at some point gives its reason to every member asked for after it.
+class PackCursor {
+ public:
+  explicit PackCursor(std::string pack);
+  ~PackCursor();
+  PackCursor(const PackCursor&) = delete;
+  PackCursor& operator=(const PackCursor&) = delete;
+
+  // As extractMember, for a member after those copied before, into a private file (0600) that
+  // may be there already and is then rewritten in place; raises PackError.
+  void copy(std::int64_t index, const std::string& name, const std::string& destination,
+            std::int64_t maxBytes);
+  // Lets the pack go (the cursor reopens it if asked for more).
+  void close();
+
+ private:
+  struct State;
+  std::string pack_;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace tapestra::batch

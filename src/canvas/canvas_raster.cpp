@@ -42,13 +42,15 @@ CanvasRaster::CanvasRaster(const CellCanvas& canvas, const BitmapFont& font, Ras
   height_ = int(h);
 
   const int glyphWidth = font.width();
-  bits_.assign(std::size_t(256) * std::size_t(glyphHeight_), 0);
+  const int glyphs = font.glyphCount() >= 512 ? 512 : 256;
+  glyphSetMask_ = glyphs == 512 ? 1 : 0;
+  bits_.assign(std::size_t(glyphs) * std::size_t(glyphHeight_), 0);
   const std::uint32_t all = cellWidth_ == 32 ? ~0u : (1u << cellWidth_) - 1;
-  for (int ch = 0; ch < 256; ++ch) {
+  for (int ch = 0; ch < glyphs; ++ch) {
     for (int y = 0; y < glyphHeight_; ++y) {
-      std::uint32_t row = std::uint32_t(font.glyphRow(std::uint8_t(ch), y)) &
-                          (glyphWidth == 32 ? ~0u : (1u << glyphWidth) - 1);
-      if (options.ninthColumn && repeatsLastColumn(ch) && (row >> (glyphWidth - 1) & 1))
+      std::uint32_t row =
+          std::uint32_t(font.glyphRowAt(ch, y)) & (glyphWidth == 32 ? ~0u : (1u << glyphWidth) - 1);
+      if (options.ninthColumn && repeatsLastColumn(ch & 0xFF) && (row >> (glyphWidth - 1) & 1))
         row |= 1u << glyphWidth;
       bits_[std::size_t(ch) * std::size_t(glyphHeight_) + std::size_t(y)] = row;
       if (row) glyphHasInk_[ch] = true;
@@ -68,8 +70,8 @@ void CanvasRaster::collectColours() {
   std::vector<bool> used(65536, false);
   const Cell blank{};
   const auto note = [&](const Cell& c) {
-    if (glyphHasInk_[c.ch]) used[c.fg] = true;
-    if (glyphHasBlank_[c.ch]) used[c.bg] = true;
+    if (glyphHasInk_[glyphOf(c)]) used[c.fg] = true;
+    if (glyphHasBlank_[glyphOf(c)]) used[c.bg] = true;
   };
   const int w = canvas_.width();
   for (std::int64_t r = 0; r < textRows_; ++r) {

@@ -54,9 +54,11 @@ class CanvasRaster {
  private:
   void collectColours();
   std::int64_t sourceRowOf(int y) const;
+  // The glyph a cell draws: its character, in the second set of a 512-glyph font.
+  int glyphOf(const Cell& c) const { return c.ch | (c.glyphSet & glyphSetMask_) << 8; }
   // The glyph row's pixels of one cell, bit x for column x (ninth column included).
   std::uint32_t bits(const Cell& c, int glyphY) const {
-    return bits_[std::size_t(c.ch) * std::size_t(glyphHeight_) + std::size_t(glyphY)];
+    return bits_[std::size_t(glyphOf(c)) * std::size_t(glyphHeight_) + std::size_t(glyphY)];
   }
   // The unscaled row of 8-bit indexes of source pixel row `sourceY`.
   void sourceIndexes(std::int64_t sourceY, std::uint8_t* out) const;
@@ -71,8 +73,9 @@ class CanvasRaster {
   int width_ = 0;
   int height_ = 0;
   std::vector<std::uint32_t> bits_;
-  bool glyphHasInk_[256] = {};
-  bool glyphHasBlank_[256] = {};
+  int glyphSetMask_ = 0;  // 1 for a font of 512 glyphs
+  bool glyphHasInk_[512] = {};
+  bool glyphHasBlank_[512] = {};
   std::vector<Color> colours_;
   std::vector<std::uint16_t> indexOf_;  // by colour id
   // Eight pixels of a glyph row as bytes: 0xFF where the bit is set.

@@ -35,8 +35,12 @@ struct Cell {
   ColourId fg = 7;
   ColourId bg = 0;
   std::uint8_t ch = ' ';
+  // Which 256 glyphs of a 512-glyph font draw `ch`: 0 the first, 1 the second.
+  std::uint8_t glyphSet = 0;
   bool operator==(const Cell&) const = default;
 };
+// Canvases of a million rows are held whole: the cell stays six bytes.
+static_assert(sizeof(Cell) == 6);
 
 // The VGA text palette the art was drawn in (levels 0, 85, 170, 255; brown 170, 85, 0), in the
 // order of the attribute byte: black, blue, green, cyan, red, magenta, brown, light grey, then

@@ -16,16 +16,22 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/leftovers.h"
+#include "batch/member_feed.h"
+#include "batch/memory_budget.h"
+#include "batch/output_names.h"
 #include "cli/commands.h"
 #include "cli/record_args.h"
 #include "cli/scene_args.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
+#include "platform/terminal_text.h"
 
 namespace tapestra::cli {
 
@@ -79,9 +85,9 @@ class Progress {
 
   void finished(const batch::Item& item, const batch::Result& r) {
     ++done_;
-    pages_ += r.pages;
-    bytes_ += item.bytes;
     using S = batch::Result::Status;
+    if (r.status != S::Skipped) pages_ += r.pages;  // the pages written by this run
+    bytes_ += item.bytes;
     if (r.status == S::Failed) ++failed_;
     if (r.status == S::Skipped) ++skipped_;
     if (r.status == S::Stopped) --done_;
@@ -89,7 +95,8 @@ class Progress {
          (r.status == S::Skipped && item.kind == batch::Item::Kind::Note))) {
       std::lock_guard lock(print_);
       clearLine();
-      std::fprintf(stderr, "%s: %s\n", item.display.c_str(), r.message.c_str());
+      std::fprintf(stderr, "%s: %s\n", terminalSafe(item.display).c_str(),
+                   terminalSafe(r.message).c_str());
     }
   }
 
@@ -161,7 +168,8 @@ void writeIndex(const fs::path& path, const std::vector<batch::Item>& items,
   file.commit();
 }
 
-int runBatch(const BatchArgs& a) {
+int runBatch(const BatchArgs& args) {
+  BatchArgs a = args;
   if (a.record && !a.format.empty() && a.format != "gif") {
     std::fprintf(stderr,
                  "tapestra-cli batch: --format %s: a recording is an animated GIF, --format is "
@@ -186,6 +194,7 @@ int runBatch(const BatchArgs& a) {
   o.allBytes = a.session.allBytes;
   o.cell = a.session.cellSize();
   o.scene.hints = a.scene.choices();
+  o.scene.format = a.scene.format();
   // --font is the batch's own: with --render it names the scene's font, auto when absent.
   o.scene.hints.font = a.session.font.value_or("auto");
   o.scene.allBytes = a.session.allBytes;
@@ -194,28 +203,48 @@ int runBatch(const BatchArgs& a) {
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
   if (ec || !fs::is_directory(o.outDir)) {
-    std::fprintf(stderr, "tapestra-cli batch: %s: %s\n", a.out.c_str(),
+    std::fprintf(stderr, "tapestra-cli batch: %s: %s\n", terminalSafe(a.out).c_str(),
                  ec ? ec.message().c_str() : "not a folder");
     return 1;
   }
-  std::string temp = (fs::temp_directory_path(ec) / "tapestra-batch-XXXXXX").string();
-  if (!::mkdtemp(temp.data())) {
-    std::fprintf(stderr, "tapestra-cli batch: no private temporary folder in %s\n",
-                 fs::temp_directory_path(ec).c_str());
+  if (o.mode == batch::Options::Mode::None && a.format != "gif") {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: --format %s: --index alone writes only the index; add "
+                 "--pages or --picture for the pictures\n",
+                 a.format.c_str());
+  }
+  std::string why;
+  const std::string temp = batch::makePrivateFolder("tapestra-batch", why);
+  if (temp.empty()) {
+    std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(why).c_str());
     return 1;
   }
   o.tempDir = temp;
   memberFolder = temp;
-  for (unsigned w = 0; w < a.jobs; ++w)
-    memberCopies.push_back(batch::Converter::copyPath(o, w).string());
+  // Large cells make pictures of a gigabyte: as many workers as the memory holds.
+  const Size probe = painter->probeSize();
+  const Size cell = o.cell.value_or(Size{probe.width, probe.height});
+  const std::int64_t budget = batch::memoryBudget();
+  const std::int64_t perWorker = batch::workerBytes(cell);
+  if (const unsigned fit = batch::workersWithin(budget, perWorker, a.jobs); fit < a.jobs) {
+    std::fprintf(stderr,
+                 "tapestra-cli batch: cells of %dx%d take up to %lld MB per worker: %u worker%s "
+                 "instead of %u, within %lld MB (half the memory available)\n",
+                 cell.width, cell.height, static_cast<long long>(perWorker >> 20), fit,
+                 fit == 1 ? "" : "s", a.jobs, static_cast<long long>(budget >> 20));
+    a.jobs = fit;
+  }
+  for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(a.jobs); ++s)
+    memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
 
   struct sigaction sa {};
   sa.sa_handler = onStopSignal;
   sigemptyset(&sa.sa_mask);
   struct sigaction oldInt {
-  }, oldTerm{};
+  }, oldTerm{}, oldHup{};
   sigaction(SIGINT, &sa, &oldInt);
   sigaction(SIGTERM, &sa, &oldTerm);
+  sigaction(SIGHUP, &sa, &oldHup);  // a closed terminal stops the batch as Ctrl-C does
 
   // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
   // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
@@ -232,7 +261,18 @@ int runBatch(const BatchArgs& a) {
   ::mallopt(M_MMAP_THRESHOLD, lazyPictures ? 256 << 10 : 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
-  const auto items = batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes);
+  o.foldCase = batch::foldsCase(o.outDir);
+  const auto items =
+      batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes, o.foldCase);
+  // Temporaries a killed batch left in the output folders go, unless another batch is writing
+  // there now.
+  const batch::OutputFolderLock lock(o.outDir);
+  if (lock.alone()) {
+    std::set<fs::path> folders{o.outDir};
+    for (const auto& i : items)
+      if (!i.outBase.empty()) folders.insert((o.outDir / i.outBase).parent_path());
+    batch::removeLeftoverTemporaries({folders.begin(), folders.end()});
+  }
   std::int64_t totalBytes = 0;
   for (const auto& i : items) totalBytes += i.bytes;
   Progress progress(items.size(), totalBytes);
@@ -249,7 +289,7 @@ int runBatch(const BatchArgs& a) {
     try {
       writeIndex(o.outDir / "index.jsonl", items, results);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli batch: %s\n", e.what());
+      std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(e.what()).c_str());
       status = 1;
     }
   }
@@ -257,6 +297,7 @@ int runBatch(const BatchArgs& a) {
   progress.summary();
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
   return endRun(status);
 }
 
@@ -266,7 +307,8 @@ void addBatchCommand(CLI::App& app, int& status) {
   auto a = std::make_shared<BatchArgs>();
   CLI::App* cmd = app.add_subcommand(
       "batch",
-      "Converts files, folders (walked recursively) and art packs (ZIP, LHA, ARJ, RAR, 7z) into "
+      "Converts files, folders (walked recursively) and art packs (ZIP, LHA, RAR, 7z, tar; ARJ "
+      "only where libarchive reads it, not Debian 12's) into "
       "DIR in parallel, outputs named after the inputs; one line per failed file, then a summary");
   cmd->add_option("INPUT", a->inputs, "ANSI files, folders and packs")->required();
   cmd->add_option("--out", a->out, "the folder the outputs go to (made when missing)")
@@ -302,7 +344,7 @@ void addBatchCommand(CLI::App& app, int& status) {
       "skip a file whose outputs are present and newer than it (resumes a stopped batch)");
   cmd->add_option("--match", a->globs,
                   "also take files and members whose name matches GLOB (besides .ans .asc .diz "
-                  ".nfo .ice .drk)")
+                  ".nfo .ice .drk .bin .xb .adf .idf .pcb .tnd .avt)")
       ->type_name("GLOB");
   addRecordOptions(*cmd, a->recorder);
   addSessionOptions(*cmd, a->session);

@@ -4,16 +4,20 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "platform/bmp.h"
 #include "platform/str_to_int.h"
+#include "platform/terminal_text.h"
 #include "session/display_picture.h"
 #include "session/headless_host.h"
+#include "session/messages.h"
 #include "session/session.h"
 
 namespace tapestra::cli {
@@ -65,13 +69,24 @@ int runPlay(const PlayOptions& o) {
   if (o.slowDown) session.setSlowDownText(*o.slowDown);
   if (o.playSaveBase) session.setPageFileName(*o.playSaveBase);
 
+  std::error_code ec;
+  if (std::filesystem::is_directory(o.file, ec)) {
+    // The playback fails saying only " Could not complete request.".
+    std::fprintf(stderr, "tapestra-cli: %s: is a folder, not a file (batch converts folders)\n",
+                 terminalSafe(o.file).c_str());
+  }
   try {
     session.open(o.file, o.session.cellSize());
   } catch (const std::exception& e) {
     // As the window's standard error box; the playback then fails on its own.
-    std::fprintf(stderr, "tapestra-cli: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli: %s\n", terminalSafe(e.what()).c_str());
   }
-  if (!session.checkFileToPlay()) return 1;
+  if (!session.checkFileToPlay()) {
+    // The window's box names no file; the command line says which.
+    std::fprintf(stderr, "tapestra-cli: %s%s\n", session::kFileNotFoundPrefix,
+                 terminalSafe(o.file).c_str());
+    return 1;
+  }
   session.play();
 
   for (render::Label l : {render::Label::Label4, render::Label::Label3, render::Label::Label10}) {
@@ -84,13 +99,15 @@ int runPlay(const PlayOptions& o) {
   const bool picture = session.hasPictureToSave();
   for (const std::string* target : {&o.bmp, &o.save}) {
     if (!target->empty() && !picture)
-      std::fprintf(stderr, "tapestra-cli: %s not written: there is no picture\n", target->c_str());
+      std::fprintf(stderr, "tapestra-cli: %s not written: there is no picture\n",
+                   terminalSafe(*target).c_str());
   }
   if (!o.bmp.empty() && picture) {
     try {
       writeBmpFile(session.engine().pagePicture(), o.bmp, 24);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", o.bmp.c_str(), e.what());
+      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", terminalSafe(o.bmp).c_str(),
+                   terminalSafe(e.what()).c_str());
       status = 1;
     }
   }
@@ -98,7 +115,8 @@ int runPlay(const PlayOptions& o) {
     try {
       writeBmpFile(session::displayPicture(session.engine()), o.displayBmp, 24);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", o.displayBmp.c_str(), e.what());
+      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", terminalSafe(o.displayBmp).c_str(),
+                   terminalSafe(e.what()).c_str());
       status = 1;
     }
   }
@@ -108,7 +126,8 @@ int runPlay(const PlayOptions& o) {
     try {
       if (name) session.writeGif(*name);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", name->c_str(), e.what());
+      std::fprintf(stderr, "tapestra-cli: %s not written: %s\n", terminalSafe(*name).c_str(),
+                   terminalSafe(e.what()).c_str());
       status = 1;
     }
   }

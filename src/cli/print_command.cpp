@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "platform/bitmap.h"
 #include "platform/float_text.h"
+#include "platform/str_to_int.h"
+#include "platform/terminal_text.h"
 #include "print/pdf_print_device.h"
 #include "print/print_destination.h"
 #include "print/print_error.h"
@@ -51,9 +54,35 @@ Bitmap testPicture(Size size) {
   return picture;
 }
 
-// A text the dialog's size field would refill at once is refused here instead of replaced.
-std::string numberCheck(const std::string& text) {
-  return textToFloat(text) ? std::string() : "needs a number, not \"" + text + "\"";
+// A text the dialog's size field would refill at once is refused here instead of replaced; so
+// is a size the dialog cannot print (none, negative, or past any sheet).
+constexpr long double kMostInches = 10000;
+std::string inchesCheck(const std::string& text) {
+  const auto v = textToFloat(text);
+  if (!v) return "needs a number, not \"" + text + "\"";
+  if (!(*v > 0) || *v > kMostInches)
+    return "needs more than 0 and at most 10000 inches, not " + text;
+  return {};
+}
+
+// The dialog's resolution list takes whole dots per inch (the PDF's own falls back to 600 past
+// 10000, as documented).
+std::string resolutionCheck(const std::string& text) {
+  const auto v = strToInt(text);
+  if (!v || *v < 1) return "needs a whole number of dots per inch from 1 up, not \"" + text + "\"";
+  return {};
+}
+
+// The size in pixels the model makes of the size in inches: at least one, and within an int.
+std::string pixelsCheck(const char* option, const std::string& inches, int dotsPerInch) {
+  const long double pixels = *textToFloat(inches) * dotsPerInch;
+  if (pixels < 1)
+    return std::string(option) + ": " + inches + " inches is less than one pixel at " +
+           std::to_string(dotsPerInch) + " dots per inch";
+  if (pixels > 1e9L)
+    return std::string(option) + ": " + inches + " inches is more pixels than a page holds at " +
+           std::to_string(dotsPerInch) + " dots per inch";
+  return {};
 }
 
 int runPrint(const PrintArgs& options) {
@@ -70,7 +99,7 @@ int runPrint(const PrintArgs& options) {
     std::error_code ec;
     if (!std::filesystem::exists(options.input, ec)) {
       std::fprintf(stderr, "tapestra-cli: %s%s\n", session::kFileNotFoundPrefix,
-                   options.input.c_str());
+                   terminalSafe(options.input).c_str());
       return 1;
     }
     // Played as `tapestra-cli play` plays it; a failed playback has said why.
@@ -85,6 +114,15 @@ int runPrint(const PrintArgs& options) {
 
   // The dialog's fields, as the user would set them: resolution first, then the size with
   // Enter, then the check boxes.
+  const int dotsPerInch = options.resolution ? *strToInt(*options.resolution) : 320;
+  for (const auto& [option, value] : {std::pair{"--width-inches", options.widthInches},
+                                      std::pair{"--height-inches", options.heightInches}}) {
+    if (!value) continue;
+    if (const std::string why = pixelsCheck(option, *value, dotsPerInch); !why.empty()) {
+      std::fprintf(stderr, "tapestra-cli: %s\n", terminalSafe(why).c_str());
+      return 2;
+    }
+  }
   print::StoredSizes stored;
   print::PrintSizeModel model(picture.size(), ".", stored);
   model.FormCreate();
@@ -161,13 +199,14 @@ void addPrintCommand(CLI::App& app, int& status) {
   print->add_flag("--wait", o->wait, "wait until the job has ended (at most 10 minutes)")
       ->needs(printer);
   print->add_option("--resolution", o->resolution, "printer resolution, as the dialog's list")
-      ->type_name("N");
+      ->type_name("N")
+      ->check(resolutionCheck);
   auto* width = print->add_option("--width-inches", o->widthInches, "print width in inches")
                     ->type_name("X")
-                    ->check(numberCheck);
+                    ->check(inchesCheck);
   auto* height = print->add_option("--height-inches", o->heightInches, "print height in inches")
                      ->type_name("Y")
-                     ->check(numberCheck);
+                     ->check(inchesCheck);
   width->excludes(height);
   print->add_flag("--max", o->max, "the largest size that fits the page");
   print->add_flag("--no-center", o->noCenter, "place the picture at the top left");

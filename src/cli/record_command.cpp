@@ -1,5 +1,6 @@
 // tapestra-cli record FILE --out OUT.gif [--format gif|webp] [--baud N] [--fps N] [--hold S]
-//                          [--loop N] [--font NAME|PATH] [--cell WxH] [--all-bytes]
+//                          [--loop N] [--max-seconds S] [--font NAME|PATH] [--cell WxH]
+//                          [--all-bytes]
 
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include "cli/commands.h"
 #include "cli/record_args.h"
 #include "cli/session_args.h"
+#include "gif/gif_limits.h"
+#include "platform/terminal_text.h"
 #include "session/headless_host.h"
 #include "session/record_options.h"
 #include "session/recorder.h"
@@ -28,6 +31,7 @@ struct RecordCommandArgs {
   RecordArgs record;
   SessionArgs session;
   std::string format;
+  std::optional<double> maxSeconds;
 };
 
 // Where the recording has got to, on one line rewritten in place.
@@ -90,16 +94,30 @@ int runRecord(const RecordCommandArgs& a) {
   try {
     session.open(a.file, a.session.cellSize());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli record: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli record: %s\n", terminalSafe(e.what()).c_str());
   }
   if (!session.checkFileToPlay()) return 1;
+  bool warned = false;
+  const auto onFrame = [&](const session::RecordProgress& p) {
+    line.update(p);
+    if (a.maxSeconds && double(p.durationHundredths) >= *a.maxSeconds * 100)
+      session.engine().requestStop();  // the animation ends there, held, as at Esc
+    if (!warned && p.bytesWritten > gif::kMaxFileBytes) {
+      warned = true;
+      line.breakLine();
+      std::fprintf(stderr,
+                   "tapestra-cli record: warning: %s passes %lld MB, more than gif-info, gif-draw "
+                   "and the window read; --max-seconds S cuts the recording\n",
+                   terminalSafe(a.out).c_str(), static_cast<long long>(gif::kMaxFileBytes >> 20));
+    }
+  };
   try {
-    const auto done = session::recordFile(
-        session, a.out, options, [&line](const session::RecordProgress& p) { line.update(p); });
+    const auto done = session::recordFile(session, a.out, options, onFrame);
     line.update(done, true);
   } catch (const std::exception& e) {
     line.breakLine();
-    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", a.out.c_str(), e.what());
+    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", terminalSafe(a.out).c_str(),
+                 terminalSafe(e.what()).c_str());
     return 1;
   }
   return session.lastPlaybackFailed() ? 1 : 0;
@@ -122,6 +140,12 @@ void addRecordCommand(CLI::App& app, int& status) {
       ->type_name("gif|webp")
       ->check(CLI::IsMember({"gif", "webp"}));
   addRecordOptions(*record, a->record);
+  record
+      ->add_option("--max-seconds", a->maxSeconds,
+                   "ends the recording once its frames last S seconds (the last frame then stays "
+                   "--hold seconds)")
+      ->check(CLI::Range(0.01, 1e7))
+      ->type_name("S");
   addSessionOptions(*record, a->session);
   record->callback([a, &status] { status = runRecord(*a); });
 }

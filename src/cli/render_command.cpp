@@ -32,6 +32,7 @@ int runRender(const RenderArgs& a) {
     session::SceneOptions options;
     options.hints = a.scene.choices();
     options.allBytes = a.allBytes;
+    options.format = a.scene.format();
     session::SceneBuilder scene(a.file, options);
     for (const std::string& w : scene.hints().warnings)
       std::fprintf(stderr, "tapestra-cli render: warning: %s\n", w.c_str());
@@ -56,8 +57,13 @@ void addRenderCommand(CLI::App& app, int& status) {
   CLI::App* render = app.add_subcommand(
       "render",
       "Draws the whole piece as one picture, as the scene draws it: the width, iCE colours, "
-      "letter spacing, aspect and font its SAUCE record asks for, in the VGA palette");
-  render->add_option("FILE", a->file, "the ANSI file")->required();
+      "letter spacing, aspect and font its SAUCE record asks for, in the VGA palette (or the "
+      "file's own palette and font)");
+  render
+      ->add_option("FILE", a->file,
+                   "the art: ANSI, plain text, BIN, XBin, ArtWorx, iCE Draw, PCBoard, TundraDraw "
+                   "or Avatar")
+      ->required();
   render
       ->add_option("--out", a->out, "the picture to write (PNG, or GIF by --format or a .gif name)")
       ->required()

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "canvas/art_format.h"
 #include "canvas/art_hints.h"
 #include "canvas/cell_canvas.h"
 #include "platform/str_to_int.h"
@@ -19,6 +20,10 @@ struct SceneArgs {
   std::string spacing = "auto";
   std::string aspect = "auto";
   std::string font = "auto";
+  std::string type = "auto";
+
+  // The format --type names; none for auto.
+  std::optional<canvas::ArtFormat> format() const { return canvas::formatByName(type); }
 
   canvas::HintChoices choices() const {
     canvas::HintChoices c;
@@ -69,6 +74,13 @@ inline void addSceneOptions(CLI::App& command, SceneArgs& args, bool withFont = 
                   "record's")
       ->type_name("on|off|auto")
       ->check(CLI::IsMember({"on", "off", "auto"}));
+  command
+      .add_option("--type", args.type,
+                  "the file's format; auto: the SAUCE record's data and file type, else the "
+                  "file's signature (XBin, iCE Draw, TundraDraw), else its extension, else ANSI")
+      ->type_name("ans|asc|bin|xb|adf|idf|pcb|tnd|avt|auto")
+      ->check(
+          CLI::IsMember({"ans", "asc", "bin", "xb", "adf", "idf", "pcb", "tnd", "avt", "auto"}));
   if (!withFont) return;
   command
       .add_option("--font", args.font,

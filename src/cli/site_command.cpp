@@ -5,24 +5,31 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "batch/batch_run.h"
+#include "batch/leftovers.h"
+#include "batch/member_feed.h"
+#include "batch/output_names.h"
 #include "batch/pack_reader.h"
 #include "batch/site_pages.h"
 #include "cli/commands.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 #include "platform/stream.h"
+#include "platform/terminal_text.h"
 
 namespace tapestra::cli {
 
@@ -39,12 +46,18 @@ struct SiteArgs {
 };
 
 std::atomic<bool> stopRequested{false};
+// The private folder and the workers' spare member copies in it, named before the signals are
+// caught: a handler may not build a name.
+std::vector<std::string> memberCopies;
+std::string privateFolder;
 
 // The first Ctrl-C stops after the pieces in progress; a second ends the program at once.
 // Temporaries go in both cases.
 extern "C" void onSiteStop(int sig) {
   AtomicFile::removeTemporaryFiles();
   if (stopRequested.exchange(true)) {
+    for (const std::string& copy : memberCopies) ::unlink(copy.c_str());
+    if (!privateFolder.empty()) ::rmdir(privateFolder.c_str());
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
@@ -69,7 +82,8 @@ class SiteProgress {
     ++done_;
     if (r.status == batch::Result::Status::Failed) {
       clear();
-      std::fprintf(stderr, "%s: %s\n", item.display.c_str(), r.message.c_str());
+      std::fprintf(stderr, "%s: %s\n", terminalSafe(item.display).c_str(),
+                   terminalSafe(r.message).c_str());
     }
     if (tty_) {
       std::fprintf(stderr, "\r%s: %zu/%zu\x1b[K", what_, done_, total_);
@@ -110,35 +124,68 @@ bool upToDate(const fs::path& copy, const std::string& source) {
   return !ec && a >= b;
 }
 
-// The original bytes beside the pictures, for the piece's link: a file copied, a member taken
-// out of its pack, each through a temporary name.
-void copyOriginal(const batch::Item& item, const fs::path& copy, std::int64_t maxBytes) {
+// Copies `from` to `copy` through a temporary name, replacing a link there instead of writing
+// through it.
+void copyFile(const std::string& from, const fs::path& copy) {
   std::error_code ec;
   fs::create_directories(copy.parent_path(), ec);
-  if (item.kind == batch::Item::Kind::Member) {
-    std::string temp = (copy.parent_path() / ".member-XXXXXX").string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw StreamError("Cannot write into " + copy.parent_path().string());
-    ::close(fd);
-    try {
-      batch::extractMember(item.source, item.memberIndex, item.member, temp, maxBytes);
-    } catch (...) {
-      fs::remove(temp, ec);
-      throw;
-    }
-    fs::rename(temp, copy, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      throw StreamError("Cannot write \"" + copy.string() + "\"");
-    }
-    return;
-  }
-  FileStream in(item.source, FileStream::Mode::Read);
-  AtomicFile out(copy.string());
+  FileStream in(from, FileStream::Mode::Read);
+  AtomicFile out(copy.string(), AtomicFile::Temporary::Unnamed, AtomicFile::Links::Replace);
   std::vector<char> buffer(1 << 16);
   while (const std::size_t n = in.read(buffer.data(), buffer.size()))
     out.stream().write(buffer.data(), n);
   out.commit();
+}
+
+// The original bytes beside the pictures, for the pieces' links: files copied, pack members
+// taken out of each pack in one pass (through the private folder). `wanted` maps an item to its
+// copy; the result maps an item to why its copy failed.
+std::map<std::size_t, std::string> copyOriginals(const std::vector<batch::Item>& items,
+                                                 const std::map<std::size_t, fs::path>& wanted,
+                                                 const fs::path& privateDir,
+                                                 std::int64_t maxBytes) {
+  std::map<std::size_t, std::string> failed;
+  std::map<std::string, std::vector<std::size_t>> byPack;
+  for (const auto& [i, copy] : wanted) {
+    if (stopRequested.load()) break;
+    const batch::Item& item = items[i];
+    if (item.kind == batch::Item::Kind::Member) {
+      byPack[item.source].push_back(i);
+      continue;
+    }
+    try {
+      copyFile(item.source, copy);
+    } catch (const std::exception& e) {
+      failed[i] = e.what();
+    }
+  }
+  for (auto& [pack, members] : byPack) {
+    if (stopRequested.load()) break;
+    std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+      return items[a].memberIndex < items[b].memberIndex;
+    });
+    std::vector<batch::WantedMember> asked;
+    for (const std::size_t i : members) asked.push_back({items[i].memberIndex, items[i].member});
+    const std::string temp = (privateDir / "original").string();
+    batch::extractMembers(
+        pack, asked, maxBytes, [&](std::size_t) { return temp; },
+        [&](std::size_t k, const std::string& error) {
+          const std::size_t i = members[k];
+          if (!error.empty()) {
+            failed[i] = error;
+          } else {
+            try {
+              copyFile(temp, wanted.at(i));
+            } catch (const std::exception& e) {
+              failed[i] = e.what();
+            }
+          }
+          std::error_code ec;
+          fs::remove(temp, ec);
+          return !stopRequested.load();
+        });
+  }
+  return failed;
 }
 
 std::string packOf(const batch::Item& item) {
@@ -156,23 +203,17 @@ int runSite(const SiteArgs& a) {
   std::error_code ec;
   fs::create_directories(dir / "art", ec);
   if (ec || !fs::is_directory(dir / "art")) {
-    std::fprintf(stderr, "tapestra-cli site: %s: %s\n", a.out.c_str(),
+    std::fprintf(stderr, "tapestra-cli site: %s: %s\n", terminalSafe(a.out).c_str(),
                  ec ? ec.message().c_str() : "not a folder");
     return 1;
   }
-  std::string temp = (fs::temp_directory_path(ec) / "tapestra-site-XXXXXX").string();
-  if (!::mkdtemp(temp.data())) {
-    std::fprintf(stderr, "tapestra-cli site: no private temporary folder in %s\n",
-                 fs::temp_directory_path(ec).c_str());
+  std::string why;
+  const std::string temp = batch::makePrivateFolder("tapestra-site", why);
+  if (temp.empty()) {
+    std::fprintf(stderr, "tapestra-cli site: %s\n", terminalSafe(why).c_str());
     return 1;
   }
-  struct sigaction sa {};
-  sa.sa_handler = onSiteStop;
-  sigemptyset(&sa.sa_mask);
-  struct sigaction oldInt {
-  }, oldTerm{};
-  sigaction(SIGINT, &sa, &oldInt);
-  sigaction(SIGTERM, &sa, &oldTerm);
+  privateFolder = temp;
 
   batch::Options o;
   o.outDir = dir / "art";
@@ -180,9 +221,33 @@ int runSite(const SiteArgs& a) {
   o.format = batch::Options::Format::Png;
   o.skipExisting = a.skipExisting;
   o.tempDir = temp;
+  o.foldCase = batch::foldsCase(o.outDir);
   const unsigned workers = a.jobs ? a.jobs : usableCores();
+  for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(workers); ++s)
+    memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
 
-  const auto items = batch::collectInputs(a.inputs, batch::NameFilter(), o.maxMemberBytes);
+  struct sigaction sa {};
+  sa.sa_handler = onSiteStop;
+  sigemptyset(&sa.sa_mask);
+  struct sigaction oldInt {
+  }, oldTerm{}, oldHup{};
+  sigaction(SIGINT, &sa, &oldInt);
+  sigaction(SIGTERM, &sa, &oldTerm);
+  sigaction(SIGHUP, &sa, &oldHup);  // a closed terminal stops the gallery as Ctrl-C does
+
+  const auto items =
+      batch::collectInputs(a.inputs, batch::NameFilter(), o.maxMemberBytes, o.foldCase);
+  // Temporaries a killed run left in the gallery's folders go, unless another is writing there.
+  const batch::OutputFolderLock lock(dir);
+  if (lock.alone()) {
+    std::set<fs::path> folders{dir, o.outDir};
+    for (const auto& i : items)
+      if (!i.outBase.empty()) {
+        folders.insert((o.outDir / i.outBase).parent_path());
+        folders.insert((dir / "files" / i.outBase).parent_path());
+      }
+    batch::removeLeftoverTemporaries({folders.begin(), folders.end()});
+  }
   SiteProgress progress(items.size());
   progress.step("pictures");
   const auto pictures = batch::runBatch(
@@ -220,6 +285,14 @@ int runSite(const SiteArgs& a) {
 
   std::size_t failed = 0, skipped = 0;
   std::vector<batch::SitePiece> pieces;
+  std::vector<std::size_t> pieceItem;
+  std::map<std::size_t, fs::path> copies;
+  // Two inputs whose outputs would share a name (the batch keeps the first and fails the other)
+  // never share a page or a copy either.
+  std::set<std::string> pageNames, copyNames;
+  const auto claim = [&](std::set<std::string>& names, const std::string& name) {
+    return names.insert(batch::comparedName(name, o.foldCase)).second;
+  };
   for (std::size_t i = 0; i < items.size() && !stopRequested.load(); ++i) {
     const batch::Item& item = items[i];
     const auto& result = pictures[i];
@@ -235,6 +308,7 @@ int runSite(const SiteArgs& a) {
     // A refused item has no outputs of its own: its page is named by its place in the list.
     p.page = item.outBase.empty() ? "refused/" + std::to_string(i + 1) + ".html"
                                   : "art/" + item.outBase + ".html";
+    if (!claim(pageNames, p.page)) p.page = "refused/" + std::to_string(i + 1) + ".html";
     if (result->status == batch::Result::Status::Failed) {
       ++failed;
       p.failure = result->message;
@@ -248,19 +322,25 @@ int runSite(const SiteArgs& a) {
         anim->status != batch::Result::Status::Stopped)
       p.animation = "art/" + item.outBase + ".play.webp";
     if (anim && anim->status == batch::Result::Status::Failed && p.failure.empty()) ++failed;
-    if (item.kind != batch::Item::Kind::Refused) {
+    if (item.kind != batch::Item::Kind::Refused && !item.outBase.empty()) {
       const std::string copy = "files/" + item.outBase + fs::path(own).extension().string();
-      try {
-        if (!(a.skipExisting && upToDate(dir / copy, item.source)))
-          copyOriginal(item, dir / copy, o.maxMemberBytes);
+      if (claim(copyNames, copy)) {
         p.original = copy;
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: the original file not copied: %s\n", item.display.c_str(),
-                     e.what());
-        ++failed;
+        if (!(a.skipExisting && upToDate(dir / copy, item.source))) copies[i] = dir / copy;
       }
     }
     pieces.push_back(std::move(p));
+    pieceItem.push_back(i);
+  }
+  const auto notCopied = copyOriginals(items, copies, temp, o.maxMemberBytes);
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const auto it = notCopied.find(pieceItem[k]);
+    if (it == notCopied.end()) continue;
+    std::fprintf(stderr, "%s: the original file not copied: %s\n",
+                 terminalSafe(items[pieceItem[k]].display).c_str(),
+                 terminalSafe(it->second).c_str());
+    pieces[k].original.clear();
+    ++failed;
   }
   fs::remove_all(temp, ec);
   int status = failed || stopRequested.load() ? 1 : 0;
@@ -268,7 +348,7 @@ int runSite(const SiteArgs& a) {
     try {
       batch::writeSitePages(dir, pieces);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "tapestra-cli site: %s\n", e.what());
+      std::fprintf(stderr, "tapestra-cli site: %s\n", terminalSafe(e.what()).c_str());
       status = 1;
     }
   } else {
@@ -280,6 +360,7 @@ int runSite(const SiteArgs& a) {
                skipped, seconds);
   sigaction(SIGINT, &oldInt, nullptr);
   sigaction(SIGTERM, &oldTerm, nullptr);
+  sigaction(SIGHUP, &oldHup, nullptr);
   return endRun(status);
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "batch/leftovers.h"
 #include "batch/member_names.h"
 #include "batch/pack_reader.h"
 #include "platform/atomic_file.h"
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The private folders of the process, for SIGINT and SIGTERM: a handler may only call
+// The private folders of the process, for SIGINT, SIGTERM and SIGHUP: a handler may only call
 // async-signal-safe functions, so the paths sit in a fixed table and the folders are emptied
 // with plain system calls.
 constexpr std::size_t kMaxFolders = 64;
@@ -37,7 +38,7 @@ struct FolderSlot {
 };
 std::array<FolderSlot, kMaxFolders> g_folders;
 std::mutex g_slotsMutex;
-struct sigaction g_previous[2];
+struct sigaction g_previous[3];
 
 struct DirEntry64 {
   std::uint64_t ino;
@@ -73,7 +74,7 @@ extern "C" void removeFoldersAndResignal(int sig) {
   AtomicFile::removeTemporaryFiles();
   // The handler that was there before (the atomic writes' own, say) ends the process as it
   // would have; else the default action, put back by SA_RESETHAND, does.
-  const struct sigaction& before = g_previous[sig == SIGINT ? 0 : 1];
+  const struct sigaction& before = g_previous[sig == SIGINT ? 0 : sig == SIGTERM ? 1 : 2];
   if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
       before.sa_handler != SIG_IGN) {
     before.sa_handler(sig);
@@ -84,8 +85,8 @@ extern "C" void removeFoldersAndResignal(int sig) {
 void installHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const int signals[2] = {SIGINT, SIGTERM};
-    for (int i = 0; i < 2; ++i) {
+    const int signals[3] = {SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 3; ++i) {
       struct sigaction old {};
       // A program that ignores the signal, or handles it with more than a plain handler, keeps
       // its own behaviour.
@@ -99,6 +100,7 @@ void installHandlers() {
       sigemptyset(&action.sa_mask);
       sigaddset(&action.sa_mask, SIGINT);
       sigaddset(&action.sa_mask, SIGTERM);
+      sigaddset(&action.sa_mask, SIGHUP);
       action.sa_flags = SA_RESTART | SA_RESETHAND;
       ::sigaction(signals[i], &action, nullptr);
     }
@@ -134,14 +136,10 @@ PrivateFolder::~PrivateFolder() {
 
 const std::string& PrivateFolder::path() {
   if (!path_.empty()) return path_;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tapestra-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data()))
-    throw std::runtime_error("Cannot make a private temporary folder in " +
-                             pattern.substr(0, pattern.rfind('/')) + ": " + std::strerror(errno));
-  path_ = buffer.data();
+  // Named after the process, so that a later one removes it when this one was killed.
+  std::string why;
+  path_ = batch::makePrivateFolder("tapestra-gallery", why);
+  if (path_.empty()) throw std::runtime_error("C" + why.substr(1));
   registerFolder(path_);
   return path_;
 }

@@ -24,6 +24,9 @@ struct RenderSettings {
   std::optional<Size> cell;  // as Set left it; the font's own when not given
   Size box{160, 100};
   bool allBytes = false;  // draw the bytes after the end-of-file marker
+  // Drawn from the canvas, as the window's Scene view: the top of the piece at its own width,
+  // in its own font and colours (painter and cell then do not matter).
+  bool scene = false;
 
   // What the pictures depend on besides the art, for the cache key.
   std::string key() const;
@@ -41,6 +44,12 @@ struct Thumbnail {
   Bitmap picture;  // empty when the file could not be played
   std::string error;
 };
+
+// The top of the piece's canvas picture, as wide as the picture and of the shape of `size`
+// (black below a piece shorter than that), shrunk to `size` as shrink() does; the art is read
+// until it draws below that part, at most kMaxThumbnailBytes of it.
+Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
+                      const std::atomic<bool>* cancel = nullptr);
 
 // Plays `path`; `cancel` (when given and set) ends the playback early.
 Thumbnail renderThumbnail(const std::string& path, const RenderSettings& settings,

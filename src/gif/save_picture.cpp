@@ -5,19 +5,21 @@
 
 namespace tapestra::gif {
 
-void savePictureAsGif(const Bitmap& picture, const std::string& path) {
-  PendingGifFile(picture, path).commit();
+void savePictureAsGif(const Bitmap& picture, const std::string& path, AtomicFileLinks links) {
+  PendingGifFile(picture, path, links).commit();
 }
 
-PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path) {
+PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path,
+                               AtomicFileLinks links) {
   TGIFImage gif;
   gif.AssignToEncode(picture);
   // As TGIFImage::SaveToFile, with the rename left to commit().
-  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed);
+  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed, links);
   gif.SaveToStream(file_->stream());
 }
 
-PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path) {
+PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path,
+                               AtomicFileLinks links) {
   TGIFImage gif;
   gif.AssignToEncode(picture);
   struct GiveBack {
@@ -25,7 +27,7 @@ PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path)
     IndexedPicture& picture;
     ~GiveBack() { gif.ReturnData(picture); }
   } giveBack{gif, picture};
-  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed);
+  file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed, links);
   gif.SaveToStream(file_->stream());
 }
 

@@ -5,18 +5,19 @@
 #include <string>
 
 #include "gif/indexed_picture.h"
+#include "platform/atomic_file.h"
 #include "platform/bitmap.h"
 
-namespace tapestra {
-class AtomicFile;
-}
-
 namespace tapestra::gif {
+
+using AtomicFileLinks = AtomicFile::Links;
 
 // Converts the picture (exact colours for Device pictures, at most 256) and writes it to `path`
 // through a temporary file, so a failure leaves an existing file of that name untouched.
 // Raises GIFException (too many colours, a side above 65535 pixels) or StreamError.
-void savePictureAsGif(const Bitmap& picture, const std::string& path);
+// `links` as for AtomicFile.
+void savePictureAsGif(const Bitmap& picture, const std::string& path,
+                      AtomicFileLinks links = AtomicFileLinks::Follow);
 
 // savePictureAsGif in two halves, for writers that encode several files at once but put them in
 // place in an order of their own: the constructor converts, encodes and writes the temporary
@@ -26,10 +27,12 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path);
 // savePictureAsGif raises at that point; without commit() nothing is left behind.
 class PendingGifFile {
  public:
-  PendingGifFile(const Bitmap& picture, const std::string& path);
+  PendingGifFile(const Bitmap& picture, const std::string& path,
+                 AtomicFileLinks links = AtomicFileLinks::Follow);
   // The same for a Device picture converted beforehand (indexPicture); its buffer is lent to
   // the encoding and given back.
-  PendingGifFile(IndexedPicture& picture, const std::string& path);
+  PendingGifFile(IndexedPicture& picture, const std::string& path,
+                 AtomicFileLinks links = AtomicFileLinks::Follow);
   ~PendingGifFile();
   PendingGifFile(PendingGifFile&&) noexcept;
   PendingGifFile& operator=(PendingGifFile&&) noexcept;

@@ -67,7 +67,7 @@ extern "C" void removeAndResignal(int sig) {
 void installSignalHandlers() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction old {};
       // A program that ignores the signal or handles it itself keeps its own behaviour.
       if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
@@ -79,6 +79,7 @@ void installSignalHandlers() {
       sigemptyset(&action.sa_mask);
       sigaddset(&action.sa_mask, SIGINT);
       sigaddset(&action.sa_mask, SIGTERM);
+      sigaddset(&action.sa_mask, SIGHUP);
       action.sa_flags = SA_RESTART | SA_RESETHAND;
       ::sigaction(sig, &action, nullptr);
     }
@@ -140,9 +141,22 @@ std::string followLinks(const std::string& target) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target, Temporary temporary)
-    : target_(target), final_(followLinks(target)) {
+AtomicFile::AtomicFile(const std::string& target, Temporary temporary, Links links)
+    : target_(target), final_(links == Links::Follow ? followLinks(target) : target) {
   struct stat st;
+  if (links == Links::Replace) {
+    if (::lstat(final_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // A new file in place of the link (the commit's rename replaces the link itself).
+      if (temporary == Temporary::Unnamed && openUnnamed()) return;
+      openTemporary(nullptr);
+      return;
+    }
+    if (::lstat(final_.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      throw StreamError("Cannot write file \"" + target_ + "\": it is " +
+                        (S_ISFIFO(st.st_mode) ? "a FIFO" : "not a regular file") +
+                        ", not replaced");
+    }
+  }
   if (::stat(final_.c_str(), &st) != 0) {
     if (errno != ENOENT) fail(target_, errno);
     if (temporary == Temporary::Unnamed && openUnnamed()) return;

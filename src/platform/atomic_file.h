@@ -12,11 +12,14 @@
 // - a device, a FIFO or a socket: opened and written directly, since there is nothing to
 //   replace (opening a FIFO waits for a reader). Its write errors are raised as for any file.
 // - a folder: refused.
+// A writer of outputs into a folder of its own (page files, a batch's outputs) asks for
+// Links::Replace instead: there a symbolic link is replaced by the new file, never followed, and
+// a FIFO, a device or a socket is refused (a FIFO would make the writer wait for a reader).
 // Every message names the target as given, never the temporary file.
 //
-// Signals: the first AtomicFile installs a handler for SIGINT and SIGTERM, unless the program
-// already ignores or handles the signal. It removes every temporary file still being written
-// and then lets the signal end the process as it would have (the exit status says so). A
+// Signals: the first AtomicFile installs a handler for SIGINT, SIGTERM and SIGHUP, unless the
+// program already ignores or handles the signal. It removes every temporary file still being
+// written and then lets the signal end the process as it would have (the exit status says so). A
 // program with handlers of its own calls removeTemporaryFiles() from them to get the same.
 // Several threads may write files at the same time.
 //
@@ -42,7 +45,9 @@ class AtomicFile {
  public:
   // Opens the target as described above; raises StreamError when it cannot.
   enum class Temporary { Named, Unnamed };
-  explicit AtomicFile(const std::string& target, Temporary temporary = Temporary::Named);
+  enum class Links { Follow, Replace };
+  explicit AtomicFile(const std::string& target, Temporary temporary = Temporary::Named,
+                      Links links = Links::Follow);
   // Removes the temporary file unless commit() succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
@@ -54,7 +59,7 @@ class AtomicFile {
   void commit();
 
   // Removes the temporary files of every write of this process still in progress; those writes
-  // then fail at commit. Async-signal-safe: for a program's own SIGINT or SIGTERM handler.
+  // then fail at commit. Async-signal-safe: for a program's own SIGINT, SIGTERM or SIGHUP handler.
   static void removeTemporaryFiles() noexcept;
 
  private:

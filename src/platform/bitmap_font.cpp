@@ -184,7 +184,8 @@ BitmapFont::BitmapFont(std::string name, int width, int height, std::vector<std:
   if (width < 1 || width > kMaxGlyphSide || height < 1 || height > kMaxGlyphSide) {
     throw FontError("Font \"" + name_ + "\": glyph size out of range");
   }
-  if (rows_.size() != std::size_t(256) * std::size_t(height)) {
+  if (rows_.size() != std::size_t(256) * std::size_t(height) &&
+      rows_.size() != std::size_t(512) * std::size_t(height)) {
     throw FontError("Font \"" + name_ + "\": glyph rows do not match the height");
   }
 }

@@ -25,19 +25,27 @@ class BitmapFont {
  public:
   // `rows` holds 256 glyphs of `height` rows each, glyph b at b * height; in a row, bit x set
   // means column x (0 = left) is ink. Raises FontError for sizes outside 1..kMaxGlyphSide or
-  // a row count that does not match.
+  // a row count that does not match. Art files may bring 512 glyphs (two sets of 256): `rows`
+  // then holds 512 glyphs.
   BitmapFont(std::string name, int width, int height, std::vector<std::uint64_t> rows);
 
   // Path of the font file, or "tiny" for the embedded font.
   const std::string& name() const { return name_; }
   int width() const { return width_; }
   int height() const { return height_; }
+  // 256, or 512 for a font of two sets.
+  int glyphCount() const { return int(rows_.size() / std::size_t(height_)); }
 
   // Row y (0 <= y < height) of the glyph for a CP437 byte.
   std::uint64_t glyphRow(std::uint8_t byte, int y) const {
     return rows_[std::size_t(byte) * std::size_t(height_) + std::size_t(y)];
   }
   bool ink(std::uint8_t byte, int x, int y) const { return (glyphRow(byte, y) >> x) & 1u; }
+  // Row y of glyph 0..glyphCount()-1, and one pixel of it.
+  std::uint64_t glyphRowAt(int glyph, int y) const {
+    return rows_[std::size_t(glyph) * std::size_t(height_) + std::size_t(y)];
+  }
+  bool glyphInk(int glyph, int x, int y) const { return (glyphRowAt(glyph, y) >> x) & 1u; }
 
  private:
   std::string name_;

@@ -298,6 +298,11 @@ bool decode(ReadSession& session) {
     return false;
   }
   png_set_read_fn(png, &session, onRead);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // A fuzzer cannot forge checksums: without this it never gets past the first chunk it changes.
+  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   session.width = png_get_image_width(png, info);
   session.height = png_get_image_height(png, info);
@@ -411,9 +416,11 @@ void writePngRows(const PngLayout& layout, PngRowSource& rows, Stream& out) {
   writeImage(image, rows, out);
 }
 
-void writePngFile(const Bitmap& picture, const std::string& path) {
+void writePngFile(const Bitmap& picture, const std::string& path, AtomicFile::Links links) {
   if (picture.empty()) throw PngError("Cannot write an empty picture as PNG");
-  AtomicFile file(path);
+  // Unnamed while it is written (PNG pages are many new files of one folder; a killed writer
+  // leaves none of them behind).
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed, links);
   writePng(picture, file.stream());
   file.commit();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 
@@ -51,8 +52,10 @@ void writePngRows(const PngLayout& layout, PngRowSource& rows, Stream& out);
 // Raises PngError for an empty picture or a failure inside the encoder, StreamError when writing
 // to `out` fails.
 void writePng(const Bitmap& picture, Stream& out);
-// Writes through a temporary file, so a failed write leaves an existing file as it was.
-void writePngFile(const Bitmap& picture, const std::string& path);
+// Writes through a temporary file, so a failed write leaves an existing file as it was; `links`
+// as for AtomicFile.
+void writePngFile(const Bitmap& picture, const std::string& path,
+                  AtomicFile::Links links = AtomicFile::Links::Follow);
 
 // Reads a PNG picture (any colour type, depth and interlacing) into a Device bitmap of opaque
 // colours: alpha is dropped, 16-bit channels keep their high byte. A picture of more than

@@ -1,4 +1,5 @@
 #include "session/headless_host.h"
+#include "platform/terminal_text.h"
 
 namespace tapestra::session {
 
@@ -16,7 +17,8 @@ void HeadlessHost::continueBox(const std::string& text) {
 }
 
 void HeadlessHost::pageFileNotWritten(const std::string& path, const std::string& why) {
-  std::fprintf(sink_, "tapestra-cli: page file %s not written: %s\n", path.c_str(), why.c_str());
+  std::fprintf(sink_, "tapestra-cli: page file %s not written: %s\n", terminalSafe(path).c_str(),
+               terminalSafe(why).c_str());
 }
 
 }  // namespace tapestra::session

@@ -13,13 +13,15 @@
 namespace tapestra::session {
 
 PageWriter::Commit PageWriter::gifPageFile(const Bitmap& page, const std::string& path) {
-  auto file = std::make_shared<gif::PendingGifFile>(page, path);
+  // Page files go into a folder of their own: a link or a FIFO named like a page is not written
+  // through.
+  auto file = std::make_shared<gif::PendingGifFile>(page, path, AtomicFile::Links::Replace);
   return [file] { file->commit(); };
 }
 
 PageWriter::Commit PageWriter::indexedGifPageFile(gif::IndexedPicture& page,
                                                   const std::string& path) {
-  auto file = std::make_shared<gif::PendingGifFile>(page, path);
+  auto file = std::make_shared<gif::PendingGifFile>(page, path, AtomicFile::Links::Replace);
   return [file] { file->commit(); };
 }
 

@@ -240,7 +240,10 @@ void Recorder::writePending() {
 void Recorder::frameWritten(std::int64_t delay) {
   ++progress_.framesWritten;
   progress_.durationHundredths += delay;
-  if (onFrame) onFrame(progress_);
+  if (onFrame) {
+    progress_.bytesWritten = out_.position();
+    onFrame(progress_);
+  }
 }
 
 void Recorder::writeDelay(int delay) {
@@ -363,8 +366,9 @@ void Recorder::writeFrame(const Bitmap& picture, const Bitmap* before, int delay
 }
 
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
-                          std::function<void(const RecordProgress&)> onFrame) {
-  return recordFile(session, path, options, std::move(onFrame), nullptr);
+                          std::function<void(const RecordProgress&)> onFrame,
+                          AtomicFile::Links links) {
+  return recordFile(session, path, options, std::move(onFrame), nullptr, links);
 }
 
 namespace {
@@ -388,8 +392,9 @@ class PacedObserver : public render::ByteObserver {
 
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
                           std::function<void(const RecordProgress&)> onFrame,
-                          render::ByteObserver* pacing) {
-  AtomicFile file(path);
+                          render::ByteObserver* pacing, AtomicFile::Links links) {
+  // Unnamed while it is written: a killed recording leaves no file behind.
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed, links);
   RecordOptions chosen = options;
   chosen.format = animationFormatFor(path, options.format);
   Recorder recorder(session.engine(), file.stream(), chosen);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gif/gif_stream_writer.h"
+#include "platform/atomic_file.h"
 #include "platform/bitmap.h"
 #include "platform/stream.h"
 #include "platform/webp_animation.h"
@@ -44,6 +45,7 @@ struct RecordProgress {
   std::int64_t bytesPlayed = 0;
   std::int64_t framesWritten = 0;
   std::int64_t durationHundredths = 0;  // the delays of the frames written so far
+  std::int64_t bytesWritten = 0;        // of the animation, after the last frame written
 };
 
 // The grid time of frame k in hundredths: k x 100 / fps, rounded to nearest.
@@ -111,13 +113,15 @@ class Recorder : public render::ByteObserver {
 // Records the session's chosen file into `path`, atomically: the playback as `play` runs it
 // (its boxes through the session's host), then the animation is put in place. Raises on a
 // failure to write (an existing file then stays); a playback that fails still gives the
-// animation of what it played.
+// animation of what it played. `links` as for AtomicFile.
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
-                          std::function<void(const RecordProgress&)> onFrame = {});
+                          std::function<void(const RecordProgress&)> onFrame = {},
+                          AtomicFile::Links links = AtomicFile::Links::Follow);
 // The same with `pacing` told of every byte just before the recorder is: the window waits there
 // until the byte's time has come, so that it shows each frame when the animation will.
 RecordProgress recordFile(Session& session, const std::string& path, const RecordOptions& options,
                           std::function<void(const RecordProgress&)> onFrame,
-                          render::ByteObserver* pacing);
+                          render::ByteObserver* pacing,
+                          AtomicFile::Links links = AtomicFile::Links::Follow);
 
 }  // namespace tapestra::session

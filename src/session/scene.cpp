@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "canvas/ansi_interpreter.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_stream_writer.h"
 #include "platform/atomic_file.h"
@@ -40,35 +41,114 @@ class RasterRows : public PngBandSource {
 
 }  // namespace
 
+namespace {
+
+// The first `count` bytes of the file from `at`, or as many as it has.
+std::vector<std::uint8_t> readAt(FileStream& file, std::int64_t at, std::int64_t count) {
+  std::vector<std::uint8_t> bytes(std::size_t(std::max<std::int64_t>(count, 0)));
+  file.seek(at);
+  bytes.resize(file.read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// Where the binary formats' art ends (their data holds 0x1A bytes): where the metadata starts,
+// less the end-of-file marker that goes before it.
+std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce) {
+  if (!sauce.record || sauce.metadataStart == 0) return sauce.metadataStart;
+  const auto before = readAt(file, sauce.metadataStart - 1, 1);
+  return sauce.metadataStart - (before.size() == 1 && before[0] == canvas::kEndOfArt ? 1 : 0);
+}
+
+}  // namespace
+
+canvas::ArtFormat sceneFormat(const std::string& path, std::optional<canvas::ArtFormat> chosen) {
+  if (chosen) return *chosen;
+  render::SauceInfo sauce;
+  auto file = openArt(path, sauce);
+  const auto head = readAt(*file, 0, std::min<std::int64_t>(16, sauce.metadataStart));
+  return canvas::detectFormat(sauce.record, head, path);
+}
+
+bool drawnByEngine(const std::string& path) {
+  const canvas::ArtFormat f = sceneFormat(path);
+  return f == canvas::ArtFormat::Ansi || f == canvas::ArtFormat::Ascii;
+}
+
 SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
-    : sauce_(),
-      file_(openArt(path, sauce_)),
-      hints_(canvas::resolveHints(options.hints, sauce_.record, options.consoleDir)),
-      font_(loadBitmapFont(hints_.font, options.consoleDir)),
-      canvas_(hints_.columns),
-      // Without a record the marker still ends the art, as DOS took it; --all-bytes draws it.
-      interpreter_(canvas_, hints_.ice, !options.allBytes),
-      artBytes_(options.allBytes ? sauce_.fileBytes : sauce_.artBytes) {}
+    : file_(openArt(path, sauce_)) {
+  const std::int64_t dataEnd = options.allBytes ? sauce_.fileBytes : binaryEnd(*file_, sauce_);
+  std::vector<std::uint8_t> head =
+      readAt(*file_, 0, std::min<std::int64_t>(std::int64_t(canvas::kLayoutHeadBytes), dataEnd));
+  format_ = options.format ? *options.format : canvas::detectFormat(sauce_.record, head, path);
+  // Text ends at its end marker, as DOS took it.
+  artBytes_ = !canvas::isTextFormat(format_) ? dataEnd
+              : options.allBytes             ? sauce_.fileBytes
+                                             : sauce_.artBytes;
+  if (std::int64_t(head.size()) > artBytes_) head.resize(std::size_t(artBytes_));
+  const std::int64_t tailBytes =
+      std::min<std::int64_t>(std::int64_t(canvas::kLayoutTailBytes), artBytes_);
+  const std::vector<std::uint8_t> tail = format_ == canvas::ArtFormat::Idf
+                                             ? readAt(*file_, artBytes_ - tailBytes, tailBytes)
+                                             : std::vector<std::uint8_t>();
+
+  hints_ = canvas::resolveHints(options.hints, sauce_.record, options.consoleDir);
+  canvas::LayoutSource source;
+  source.head = head;
+  source.tail = tail;
+  source.artBytes = artBytes_;
+  source.record = sauce_.record ? &*sauce_.record : nullptr;
+  source.columns = hints_.columns;
+  layout_ = canvas::readLayout(format_, source);
+  if (!layout_.ownColumns && options.hints.columns) layout_.columns = *options.hints.columns;
+  hints_.columns = layout_.columns;
+  // What the file itself says wins over its record; what the user says wins over both.
+  if (layout_.ice && options.hints.ice == canvas::Choice::Auto) hints_.ice = *layout_.ice;
+  if (layout_.font && options.hints.font == "auto") {
+    font_ = layout_.font;
+    hints_.font = "embedded";
+    hints_.sauceFont.clear();
+  } else {
+    // A file without a font of its own, for the text mode of 50 or 43 rows: its 8 or 14 pixel
+    // font, as the record's font names would pick it.
+    if (options.hints.font == "auto" && hints_.sauceFont.empty() &&
+        (layout_.fontHeight == 8 || layout_.fontHeight == 14)) {
+      const std::string mode = layout_.fontHeight == 8 ? "IBM VGA50" : "IBM EGA";
+      const std::string name = canvas::consoleFontFor(mode, options.consoleDir, hints_.warnings);
+      if (!name.empty()) hints_.font = name;
+    }
+    font_ = loadBitmapFont(hints_.font, options.consoleDir);
+  }
+  canvas_ = std::make_unique<canvas::CellCanvas>(layout_.columns);
+  if (layout_.palette) canvas_->setPalette(*layout_.palette);
+  // Without a record the marker still ends the art, as DOS took it; --all-bytes draws it.
+  loader_ = canvas::makeLoader(format_, *canvas_, layout_, {hints_.ice, !options.allBytes});
+  read_ = std::min(layout_.dataStart, artBytes_);
+  file_->seek(read_);
+}
 
 bool SceneBuilder::step(std::int64_t count) {
   while (!done_ && count > 0) {
-    const std::int64_t left = artBytes_ - read_;
-    if (left <= 0) {
-      done_ = true;
-      break;
+    const std::int64_t left = std::min(layout_.dataEnd, artBytes_) - read_;
+    std::size_t got = 0;
+    if (left > 0) {
+      const auto want =
+          std::size_t(std::min<std::int64_t>({count, left, std::int64_t(kReadChunk)}));
+      buffer_.resize(want);
+      // Nothing read: the file got shorter since its size was taken.
+      got = file_->read(buffer_.data(), want);
     }
-    const auto want = std::size_t(std::min<std::int64_t>({count, left, std::int64_t(kReadChunk)}));
-    buffer_.resize(want);
-    const std::size_t got = file_->read(buffer_.data(), want);
     if (got == 0) {
-      // The file got shorter since its size was taken.
       done_ = true;
+      loader_->finish();
       break;
     }
-    const std::size_t taken = interpreter_.feed(std::span(buffer_.data(), got));
+    const std::size_t taken = loader_->feed(std::span(buffer_.data(), got));
     read_ += std::int64_t(got);
     count -= std::int64_t(got);
-    if (taken < got || interpreter_.ended()) done_ = true;
+    if (taken < got || loader_->ended()) {
+      done_ = true;
+      loader_->finish();
+    }
   }
   return !done_;
 }

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "canvas/ansi_interpreter.h"
+#include "canvas/art_format.h"
 #include "canvas/art_hints.h"
+#include "canvas/art_loader.h"
 #include "canvas/canvas_raster.h"
 #include "canvas/cell_canvas.h"
 #include "platform/bitmap_font.h"
@@ -26,11 +28,24 @@ struct SceneOptions {
   // Every byte, the metadata record drawn as text after the art.
   bool allBytes = false;
   std::string consoleDir = kConsoleFontDir;
+  // The file's format as the user names it; by default the record's, the signature's or the
+  // extension's.
+  std::optional<canvas::ArtFormat> format;
 };
 
+// The format a file is read as: `chosen` when given, else what its record, its first bytes and
+// its name say. Raises StreamError when the file cannot be read.
+canvas::ArtFormat sceneFormat(const std::string& path,
+                              std::optional<canvas::ArtFormat> chosen = std::nullopt);
+
+// Whether the Parts' engine draws the file (ANSI and plain text); the other formats are drawn
+// only through the canvas, i.e. the Scene view.
+bool drawnByEngine(const std::string& path);
+
 // Reads a piece into its canvas, all at once or a few bytes at a time (for a view that shows
-// it building up). Raises StreamError when the file cannot be read, FontError when the font
-// cannot be loaded, canvas::CanvasError when the art passes the canvas's limits.
+// it building up), in whichever format it is. Raises StreamError when the file cannot be read,
+// FontError when the font cannot be loaded, canvas::CanvasError when the art passes the
+// canvas's limits or the file is broken (cut short, impossible sizes).
 class SceneBuilder {
  public:
   SceneBuilder(const std::string& path, const SceneOptions& options);
@@ -49,22 +64,25 @@ class SceneBuilder {
   std::int64_t artBytes() const { return artBytes_; }
 
   const render::SauceInfo& sauce() const { return sauce_; }
+  canvas::ArtFormat format() const { return format_; }
+  const canvas::ArtLayout& layout() const { return layout_; }
   const canvas::ArtHints& hints() const { return hints_; }
   const BitmapFont& font() const { return *font_; }
-  const canvas::CellCanvas& canvas() const { return canvas_; }
-  canvas::CellCanvas& canvas() { return canvas_; }
+  const canvas::CellCanvas& canvas() const { return *canvas_; }
+  canvas::CellCanvas& canvas() { return *canvas_; }
   canvas::RasterOptions rasterOptions(int scale = 1) const {
     return {hints_.spacing == 9, hints_.legacyAspect, scale};
   }
 
  private:
-  // In this order: each is made from the ones before it.
   render::SauceInfo sauce_;
   std::unique_ptr<FileStream> file_;
+  canvas::ArtFormat format_ = canvas::ArtFormat::Ansi;
+  canvas::ArtLayout layout_;
   canvas::ArtHints hints_;
   std::shared_ptr<const BitmapFont> font_;
-  canvas::CellCanvas canvas_;
-  canvas::AnsiInterpreter interpreter_;
+  std::unique_ptr<canvas::CellCanvas> canvas_;
+  std::unique_ptr<canvas::ArtLoader> loader_;
   std::int64_t artBytes_ = 0;
   std::int64_t read_ = 0;
   bool done_ = false;

@@ -104,6 +104,34 @@ class GalleryTest : public QObject {
     QCOMPARE(model.data(model.index(1), Qt::DecorationRole).value<QImage>(), a);
   }
 
+  // Scene view draws the thumbnails from the canvas, under keys of their own: switching it while
+  // the gallery is open shows the other kind, and switching back brings the first from the cache.
+  void sceneViewThumbnailsAreTheirOwn() {
+    Window w;
+    w.open(folder_.filePath("a.ans"));
+    w.form->galleryCommand();
+    GalleryModel& model = modelOf(*w.form);
+    QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 4, 20000);
+    auto picture = [&](int row) {
+      return model.data(model.index(row), Qt::DecorationRole).value<QImage>();
+    };
+    const QImage page = picture(1);
+
+    w.form->setSceneView(true);
+    QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 4, 20000);
+    QCOMPARE(model.fromCache(), 0);
+    const QImage scene = picture(1);
+    QCOMPARE(scene.size(), QSize(160, 100));
+    QVERIFY(scene != page);
+    // The red letters in the VGA palette's bright red (255, 85, 85), averaged with black.
+    const QColor topLeft = scene.pixelColor(1, 1);
+    QVERIFY(topLeft.red() > 2 * topLeft.green() && topLeft.green() == topLeft.blue());
+
+    w.form->setSceneView(false);
+    QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 4, 20000);
+    QCOMPARE(picture(1), page);
+  }
+
   // A system font paints on the workers' threads too; the cache tells the fonts apart.
   void systemFontThumbnails() {
     Window w;

@@ -310,8 +310,11 @@ class WindowTest : public QObject {
     TForm1& f = *w.form;
     w.type('o');
     QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));
-    QCOMPARE(w.dialogs->openFileCalls[0].filter.split(";;").size(), 3);
-    QVERIFY(w.dialogs->openFileCalls[0].filter.startsWith("ANSI (*.ans"));
+    const QStringList filters = w.dialogs->openFileCalls[0].filter.split(";;");
+    QCOMPARE(filters.size(), 4);
+    QVERIFY(filters[0].startsWith("ANSI (*.ans"));
+    for (const char* ext : {"*.bin", "*.XB", "*.adf", "*.IDF", "*.pcb", "*.tnd", "*.AVT"})
+      QVERIFY2(filters[2].contains(ext), ext);
     w.open(art);
     QCOMPARE(f.windowTitle(), QString("X.ANS"));
     QVERIFY(f.BitBtn5->isEnabled());

@@ -356,11 +356,15 @@ TEST_F(BatchCommand, IndexHasOneLinePerFileInInputOrder) {
   EXPECT_EQ(lines[5]["message"], "no such file or folder");
   EXPECT_NE(r.err.find((dir_ / "missing.ans").string() + ": no such file or folder\n"),
             std::string::npos);
-  // The info object is the one info --json prints.
+  // The info object is the one info --json prints, without the format and size of the art,
+  // which the batch does not read the art a second time for.
   const CliResult info = run("info --json " + sauce);
   ASSERT_EQ(info.status, 0);
   EXPECT_FALSE(lines[6]["info"]["sauce"].is_null());
-  EXPECT_EQ(lines[6]["info"], nlohmann::json::parse(info.out));
+  auto expected = nlohmann::json::parse(info.out);
+  for (const char* key : {"format", "format_name", "columns", "rows", "size_error"})
+    expected.erase(key);
+  EXPECT_EQ(lines[6]["info"], expected);
 }
 
 TEST_F(BatchCommand, SkipExistingResumesAndRedoesNewerInputs) {
@@ -427,7 +431,7 @@ TEST_F(BatchCommand, CtrlCStopsCleanlyAndSaysHowFarItGot) {
     std::ofstream f(big, std::ios::binary);
     for (int i = 0; i < 400000; ++i) f << "\x1b[1;3" << i % 8 << "mline " << i << "\r\n";
   }
-  // Pages: stopped once the first page is out. A recording: once its temporary file is there.
+  // Pages: stopped once the first page is out. A recording: once its temporary file is open.
   for (const bool record : {false, true}) {
     SCOPED_TRACE(record ? "--record" : "--pages");
     const fs::path out = dir_ / (record ? "rec" : "pages"), err = dir_ / "err";
@@ -444,8 +448,9 @@ TEST_F(BatchCommand, CtrlCStopsCleanlyAndSaysHowFarItGot) {
     const auto started = [&] {
       std::error_code ec;
       if (!record) return fs::exists(out / "big001.gif", ec);
-      for (const auto& e : fs::directory_iterator(out, ec))
-        if (e.path().filename().string().rfind(".tps", 0) == 0) return true;
+      // The animation is written to an unnamed file of the output folder, open in the batch.
+      for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(e.path(), ec).string().rfind(out.string() + "/", 0) == 0) return true;
       return false;
     };
     for (int i = 0; i < 500 && !started(); ++i)

@@ -15,6 +15,8 @@
 
 #include "batch/batch_run.h"
 #include "batch/inputs.h"
+#include "batch/memory_budget.h"
+#include "batch/output_names.h"
 #include "batch/pack_reader.h"
 #include "batch/page_jobs.h"
 
@@ -111,6 +113,49 @@ TEST(PackReader, AMemberIsCopiedUpToTheLimitAndOnlyUnderItsName) {
   EXPECT_THROW(extractMember(kGoodPack, two.index, "ART.ANS", copy, 1000), PackError);
   EXPECT_THROW(extractMember(kGoodPack, 9, "sub/two.ans", copy, 1000), PackError);
   fs::remove(copy);
+}
+
+// Items whose page files could share names: a base and the same base with digits after it that
+// do not start with 0 (pages from 1000 on have none), compared as the output folder compares.
+TEST(OutputNames, PageNameGroupsJoinABaseAndItsNumberedTwins) {
+  const auto items = [](std::vector<std::string> bases) {
+    std::vector<Item> list;
+    for (const std::string& b : bases) {
+      Item i;
+      i.outBase = b;
+      list.push_back(i);
+    }
+    return list;
+  };
+  using Groups = std::vector<std::vector<std::size_t>>;
+  const struct {
+    std::vector<std::string> bases;
+    bool foldCase;
+    Groups groups;
+  } cases[] = {
+      {{"a", "a1", "b", "a12"}, false, {{0, 1, 3}}},
+      // a0001 is no page of a, but a01001 is page 1001 of a0 and page 1 of a01.
+      {{"a", "a0", "a01", "ab1"}, false, {{1, 2}}},
+      {{"sub/a", "a1", "sub/a7"}, false, {{0, 2}}},
+      {{"A", "a1"}, false, {}},
+      {{"A", "a1"}, true, {{0, 1}}},
+      {{"x1", "x12", "x"}, false, {{0, 1, 2}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pageNameGroups(items(c.bases), c.foldCase), c.groups);
+  EXPECT_EQ(comparedName("Sub/ART1.ANS", true), "sub/art1.ans");
+  EXPECT_EQ(comparedName("Sub/ART1.ANS", false), "Sub/ART1.ANS");
+}
+
+TEST(MemoryBudget, LargeCellsLowerTheWorkersNeverBelowOne) {
+  const std::int64_t page8x16 = workerBytes({8, 16});  // four 1 MB pictures and a few MB
+  EXPECT_GT(page8x16, 4 * 640 * 400 * 4);
+  EXPECT_LT(page8x16, 16 << 20);
+  const std::int64_t huge = workerBytes({366, 366});  // some 1 GB a picture
+  EXPECT_GT(huge, 4LL * 29280 * 9150 * 4 - 1);
+  EXPECT_EQ(workersWithin(8LL << 30, page8x16, 15), 15u);
+  EXPECT_EQ(workersWithin(8LL << 30, huge, 15), 1u);
+  EXPECT_EQ(workersWithin(1 << 20, huge, 4), 1u);
+  EXPECT_EQ(workersWithin(3 * huge, huge, 4), 3u);
 }
 
 }  // namespace

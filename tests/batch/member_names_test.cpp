@@ -47,14 +47,15 @@ TEST(MemberNames, PathsAreMadeRelativeOrRefused) {
 
 TEST(MemberNames, ArtAndPacksByName) {
   const NameFilter plain;
-  for (const char* art : {"a.ans", "A.ANS", "x/y.Asc", "FILE_ID.DIZ", "g.nfo", "i.ice", "d.DRK"})
+  for (const char* art : {"a.ans", "A.ANS", "x/y.Asc", "FILE_ID.DIZ", "g.nfo", "i.ice", "d.DRK",
+                          "s.BIN", "x.xb", "a.Adf", "i.IDF", "p.pcb", "t.TND", "v.avt"})
     EXPECT_TRUE(plain.isArt(art)) << art;
   for (const char* other : {"a.txt", "ans", "a.ans.gz", "dir.ans/readme", "a.zip", ".ans.x"})
     EXPECT_FALSE(plain.isArt(other)) << other;
-  const NameFilter extra({"*.bin", "README*"});
-  EXPECT_TRUE(extra.isArt("sub/x.bin"));
+  const NameFilter extra({"*.dat", "README*"});
+  EXPECT_TRUE(extra.isArt("sub/x.dat"));
   EXPECT_TRUE(extra.isArt("sub/README.1st"));
-  EXPECT_FALSE(extra.isArt("sub/x.BIN"));  // globs match as written
+  EXPECT_FALSE(extra.isArt("sub/x.DAT"));  // globs match as written
   for (const char* p : {"a.zip", "A.ZIP", "b.lzh", "c.arj", "d.rar", "e.7z", "f.tar", "g.LHA"})
     EXPECT_TRUE(isPackName(p)) << p;
   EXPECT_FALSE(isPackName("zip"));

@@ -82,5 +82,30 @@ TEST_F(SiteCommand, AFailedPieceFailsTheRunAndSaysWhy) {
   EXPECT_NE(index.find("art/fine.png"), std::string::npos);
 }
 
+TEST_F(SiteCommand, PackMembersAreCopiedAndTwinsShareNoPage) {
+  // a.ans and a.bin both make art/a.png: the batch keeps the first, and the second piece gets a
+  // page and a copy of its own instead of overwriting the first's.
+  const fs::path in = dir_ / "in";
+  fs::create_directories(in);
+  std::ofstream(in / "a.ans", std::ios::binary) << "first";
+  std::ofstream(in / "a.bin", std::ios::binary) << std::string("B\x1f", 2);
+  const fs::path out = dir_ / "site";
+  const CliResult r =
+      run("site " + in.string() + " " + fixture("packs/good.zip") + " --out " + out.string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("5 pieces, 1 failed"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out / "files/a.ans"), "first");
+  EXPECT_FALSE(fs::exists(out / "files/a.bin"));
+  EXPECT_NE(slurp(out / "art/a.html").find("<h1>a.ans</h1>"), std::string::npos);
+  EXPECT_NE(slurp(out / "refused/2.html").find("<h1>a.bin</h1>"), std::string::npos);
+  // Every member of the pack has its original bytes beside its picture.
+  for (const char* member : {"ART.ANS", "sub/two.ans"}) {
+    const fs::path copy = out / "files/good" / member;
+    ASSERT_TRUE(fs::is_regular_file(copy)) << member;
+    EXPECT_FALSE(slurp(copy).empty()) << member;
+  }
+  EXPECT_EQ(fs::file_size(out / "files/good/sub/two.ans"), 270u);
+}
+
 }  // namespace
 }  // namespace tapestra::testing

@@ -141,6 +141,30 @@ TEST_F(InfoCommand, TextListsEveryFieldAndTheComments) {
   EXPECT_NE(r.out.find("No SAUCE record.\n"), std::string::npos) << r.out;
 }
 
+TEST_F(InfoCommand, ANulInAFieldIsPrintedEscapedNotAnEnd) {
+  // Art, the end-of-file marker, and a record whose title holds a NUL and whose author is a
+  // name that would clear the terminal were it printed raw (ESC is shown as CP437's arrow).
+  std::string record = "SAUCE00";
+  const auto field = [&](const std::string& text, std::size_t size) {
+    record += text + std::string(size - text.size(), ' ');
+  };
+  field(std::string("AB\0CD", 5), 35);
+  field("someone", 20);
+  field("group", 20);
+  field("19960601", 8);
+  record += std::string("\x04\0\0\0\x01\x01", 6) + std::string(8, '\0') + '\0' + '\0';
+  record += std::string(22, '\0');
+  ASSERT_EQ(record.size(), 128u);
+  const fs::path file = dir_ / "nul.ans";
+  std::ofstream(file, std::ios::binary) << "art\x1a" << record;
+  const CliResult r = run("info " + file.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("title:          AB\\x00CD\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("author:         someone\n"), std::string::npos) << r.out;
+  EXPECT_EQ(json::parse(run("info --json " + file.string()).out)["sauce"]["title"],
+            std::string("AB\0CD", 5));
+}
+
 TEST_F(InfoCommand, UnreadableFilesAndBadArguments) {
   const fs::path locked = dir_ / "locked.ans";
   std::ofstream(locked) << "art";

@@ -90,7 +90,9 @@ TEST_F(PlayCommand, FailuresAndBadArguments) {
 
   r = play((dir_ / "missing.ans").string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "beep\nFile not found.\n");  // as the Play command: a beep, then the box
+  // As the Play command: a beep, then the box; then which file it was.
+  EXPECT_EQ(r.err, "beep\nFile not found.\ntapestra-cli: File not found: " +
+                       (dir_ / "missing.ans").string() + "\n");
 
   r = play(ansiFixture("mode_box.ans") + " --font tiny --cell 5000x5000");
   EXPECT_EQ(r.status, 1);  // too large for memory: the failure path, no crash

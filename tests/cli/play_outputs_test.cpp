@@ -46,6 +46,9 @@ TEST_F(PlayOutputs, APlaybackThatLeavesNoPictureOverwritesNothing) {
     EXPECT_NE(r.err.find(gif.string() + " not written: there is no picture\n"), std::string::npos)
         << r.err;
   }
+  EXPECT_NE(run("play --font tiny " + (dir_ / "folder").string())
+                .err.find((dir_ / "folder").string() + ": is a folder, not a file"),
+            std::string::npos);
   // A truncated file fails, but its picture is still wanted.
   const CliResult r = run("play --font tiny " + ansiFixture("truncated.ans") + outputs);
   EXPECT_EQ(r.status, 1);

@@ -24,6 +24,7 @@
 #include "platform/font_lookup.h"
 #include "platform/png_file.h"
 #include "platform/same_colours.h"
+#include "session/scene.h"
 
 namespace tapestra::gallery {
 namespace {
@@ -229,6 +230,79 @@ TEST(Gallery, FilesThatCannotBePlayedGetTheirReason) {
     EXPECT_TRUE(r.picture.empty()) << row;
     EXPECT_FALSE(r.error.empty()) << row;
   }
+}
+
+// Scene thumbnails: the top of the canvas picture in the thumbnail's shape (black below a short
+// piece), each pixel the mean of those it covers, the same as shrink() of that crop; a piece whose
+// record asks for 100 columns keeps its width. Their keys never meet the page thumbnails'.
+TEST(Gallery, SceneThumbnailsShrinkTheTopOfTheCanvasPicture) {
+  TempDir dir;
+  std::string wideArt = "\x1b[44m" + std::string(100, 'W') + "\x1b[0m";
+  for (int i = 0; i < 40; ++i) wideArt += "\x1b[3" + std::to_string(1 + i % 7) + "mrow\r\n";
+  std::string wide = withSauce(wideArt, "wide", "me");
+  wide[wideArt.size() + 1 + 96] = char(100);  // TInfo1: the width in columns
+  std::string longArt;
+  for (int i = 0; i < 200; ++i)
+    longArt += "\x1b[3" + std::to_string(i % 8) + ";4" + std::to_string(7 - i % 8) + "mrow " +
+               std::to_string(i) + "\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"short.ans", kRedArt}, {"long.ans", longArt}, {"wide.ans", wide}};
+  RenderSettings settings;
+  settings.scene = true;
+  const Size size = settings.thumbnailSize();
+  ASSERT_EQ(size, (Size{160, 100}));
+  for (const auto& [name, art] : cases) {
+    writeFile(dir / name, art);
+    session::SceneBuilder scene(dir / name, session::SceneOptions());
+    scene.finish();
+    canvas::CanvasRaster raster(scene.canvas(), scene.font(), scene.rasterOptions(1));
+    Bitmap crop(raster.width(), raster.width() * size.height / size.width);
+    std::vector<std::uint8_t> rgbRow(std::size_t(raster.width()) * 3);
+    for (int y = 0; y < crop.height(); ++y) {
+      Color* row = crop.deviceRow(y);
+      if (y >= raster.height()) {
+        std::fill_n(row, crop.width(), kBlack);
+        continue;
+      }
+      raster.rgbRow(y, rgbRow.data());
+      for (int x = 0; x < crop.width(); ++x)
+        row[x] = rgb(rgbRow[3 * x], rgbRow[3 * x + 1], rgbRow[3 * x + 2]);
+    }
+    const Thumbnail t = renderThumbnail(dir / name, settings);
+    EXPECT_EQ(t.error, "") << name;
+    EXPECT_TRUE(sameColours(t.picture, shrink(crop, size))) << name;
+    EXPECT_EQ(raster.width(), art == wide ? 800 : 640) << name;
+  }
+  // The art is read only until it draws below the thumbnail's part: what comes after (here a
+  // row past the canvas's limit) does not matter.
+  ASSERT_GT(longArt.size(), 3000u);  // past the first piece read
+  writeFile(dir / "far.ans", longArt + longArt + "\x1b[2000000BX");
+  const Thumbnail far = renderThumbnail(dir / "far.ans", settings);
+  EXPECT_EQ(far.error, "");
+  EXPECT_TRUE(sameColours(far.picture, renderThumbnail(dir / "long.ans", settings).picture));
+
+  RenderSettings pages = tinySettings();
+  EXPECT_NE(pages.key(), settings.key());
+  pages.scene = true;
+  EXPECT_EQ(pages.key(), settings.key());  // the window's font and cell do not matter to it
+}
+
+// The formats the page cannot draw get their canvas picture in either view, and the reason when
+// they are broken.
+TEST(Gallery, OtherFormatsAreDrawnFromTheCanvas) {
+  TempDir dir;
+  std::string pairs;
+  for (int i = 0; i < 160 * 3; ++i) pairs += {char(0xB0 + i % 3), char(i % 256)};
+  writeFile(dir / "screen.bin", pairs);
+  writeFile(dir / "broken.xb", std::string("XBIN\x1a\xff\xff\x01\x00\x10\x00", 11));
+  const RenderSettings pages = tinySettings();
+  const Thumbnail t = renderThumbnail(dir / "screen.bin", pages);
+  EXPECT_EQ(t.error, "");
+  EXPECT_TRUE(
+      sameColours(t.picture, sceneThumbnail(dir / "screen.bin", false, pages.thumbnailSize())));
+  const Thumbnail broken = renderThumbnail(dir / "broken.xb", pages);
+  EXPECT_TRUE(broken.picture.empty());
+  EXPECT_NE(broken.error.find("width of 65535"), std::string::npos) << broken.error;
 }
 
 TEST(Gallery, CacheStaysUnderItsLimit) {

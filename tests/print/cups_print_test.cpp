@@ -158,6 +158,7 @@ TEST_F(CupsPrintTest, QueueProblemsNameTheQueue) {
     std::vector<std::string> args;
     std::string server;  // empty: the private one
     std::string says;
+    int status = 1;
   };
   const std::string nowhere = (dir_ / "no-server.sock").string();
   const Case cases[] = {
@@ -168,13 +169,13 @@ TEST_F(CupsPrintTest, QueueProblemsNameTheQueue) {
        nowhere,
        "No print server (CUPS) answers at " + nowhere +
            ", so the printer \"tpdf\" cannot be reached"},
-      {{"--printer", "tpdf", "--paper", "Letter", "--width-inches", "0"}, "", "Gleitkomma"},
+      {{"--printer", "tpdf", "--paper", "Letter", "--width-inches", "0"}, "", "--width-inches", 2},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"print", "--test-picture", "240x150"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const CommandRun run = cli(args, c.server);
-    EXPECT_EQ(run.status, 1) << c.says;
+    EXPECT_EQ(run.status, c.status) << c.says;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
   }
   // Nothing of the refused jobs reached a queue.

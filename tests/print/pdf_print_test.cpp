@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "print/pdf_print_device.h"
@@ -186,14 +187,26 @@ TEST_F(PrintCommandTest, PlaysTheFileAndPrintsItsPage) {
 TEST_F(PrintCommandTest, FailuresKeepTheFileAndSayWhy) {
   const fs::path out = dir_ / "keep.pdf";
   std::ofstream(out) << "previous";
-  // Resolution 0 sets both pixel counts to 0: the job's ratio is 0 / 0.
-  CommandRun run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "0"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("Ungültige Gleitkommaoperation"), std::string::npos) << run.err;
-  run = print({"--test-picture", "640x400", "--pdf", out.string(), "--resolution", "12a"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("'12a' ist kein gültiger Integerwert"), std::string::npos) << run.err;
-  run = print({"--test-picture", "640x400", "--pdf", (dir_ / "no" / "such.pdf").string()});
+  // Values the dialog's model would fail on (a resolution of 0 makes the job's ratio 0 / 0) or
+  // print inverted (a negative size) are bad arguments, named in English.
+  for (const auto& [option, value, said] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"--resolution", "0", "--resolution: needs a whole number"},
+           {"--resolution", "12a", "--resolution: needs a whole number"},
+           {"--resolution", "-5", "--resolution: needs a whole number"},
+           {"--resolution", "1e9", "--resolution: needs a whole number"},
+           {"--width-inches", "0", "--width-inches: needs more than 0"},
+           {"--width-inches", "-1", "--width-inches: needs more than 0"},
+           {"--width-inches", "1e9", "--width-inches: needs more than 0"},
+           {"--height-inches", "0.00001", "--height-inches: 0.00001 inches is less than one pixel"},
+       }) {
+    const CommandRun bad =
+        print({"--test-picture", "640x400", "--pdf", out.string(), option, value});
+    EXPECT_EQ(bad.status, 2) << option << " " << value;
+    EXPECT_NE(bad.err.find(said), std::string::npos) << bad.err;
+  }
+  CommandRun run =
+      print({"--test-picture", "640x400", "--pdf", (dir_ / "no" / "such.pdf").string()});
   EXPECT_EQ(run.status, 1);
   run = print({(dir_ / "missing.ans").string(), "--pdf", out.string()});
   EXPECT_EQ(run.status, 1);

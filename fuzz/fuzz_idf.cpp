@@ -1,0 +1,9 @@
+// The iCE Draw loader on arbitrary files; seeds in seeds/fuzz_idf, written by
+// tests/data/formats/make_fixtures.py.
+
+#include "fuzz_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzLoader(tapestra::canvas::ArtFormat::Idf, data, size);
+  return 0;
+}

@@ -1,0 +1,9 @@
+// The PCBoard loader on arbitrary files; seeds in seeds/fuzz_pcboard, written by
+// tests/data/formats/make_fixtures.py.
+
+#include "fuzz_loader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzLoader(tapestra::canvas::ArtFormat::PcBoard, data, size);
+  return 0;
+}
