@@ -328,7 +328,10 @@ Result Converter::renderScene(const Item& item, const std::string& source,
   Result r;
   const fs::path path = options_.outDir / (item.outBase + ending());
   try {
-    session::SceneBuilder scene(source, options_.scene);
+    session::SceneOptions options = options_.scene;
+    // A member's private copy has a name of its own: the member's ending tells the format.
+    if (options.typeName.empty()) options.typeName = item.member;
+    session::SceneBuilder scene(source, options);
     r.info = render::sauceInfoJson(item.display, scene.sauce());
     // Read in steps, so that Ctrl-C stops a long piece between them.
     while (scene.step(1 << 16)) {
@@ -369,6 +372,23 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     r.status = Result::Status::Failed;
     r.message = e.what();
     return r;
+  }
+
+  // The page draws ANSI and plain text: the other formats' bytes played as text would be a
+  // picture of garbage reported as converted.
+  if (mode != Options::Mode::None) {
+    try {
+      const canvas::ArtFormat format =
+          session::sceneFormat(source, options_.scene.format, item.member);
+      if (format != canvas::ArtFormat::Ansi && format != canvas::ArtFormat::Ascii) {
+        r.status = options_.skipOtherFormats ? Result::Status::Skipped : Result::Status::Failed;
+        r.message = std::string(canvas::formatTitle(format)) +
+                    " art: pages, pictures and recordings draw ANSI only; --render draws it";
+        return r;
+      }
+    } catch (const std::exception&) {
+      // Unreadable: the playback below says why.
+    }
   }
 
   const fs::path base = options_.outDir / item.outBase;

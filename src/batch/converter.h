@@ -41,6 +41,9 @@ struct Options {
   std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
   std::filesystem::path tempDir;  // private folder for copies of pack members
   bool foldCase = false;          // the output folder takes "A" and "a" for one name
+  // Pages, pictures and recordings of art the page cannot draw are skipped (with the reason)
+  // instead of failing: the web gallery records what it can beside the pictures.
+  bool skipOtherFormats = false;
 };
 
 struct Result {

@@ -28,8 +28,9 @@ bool oneOf(const std::string& ext, std::initializer_list<std::string_view> list)
 }  // namespace
 
 bool NameFilter::isArt(const std::string& path) const {
-  if (oneOf(lowerExtension(path), {".ans", ".asc", ".diz", ".nfo", ".ice", ".drk", ".bin", ".xb",
-                                   ".adf", ".idf", ".pcb", ".tnd", ".avt"}))
+  const std::string ext = lowerExtension(path);
+  if (oneOf(ext, {".ans", ".asc", ".diz", ".nfo", ".ice", ".drk"})) return true;
+  if (!ansiOnly_ && oneOf(ext, {".bin", ".xb", ".adf", ".idf", ".pcb", ".tnd", ".avt"}))
     return true;
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -8,16 +8,18 @@
 
 namespace tapestra::batch {
 
-// Art by name: .ans .asc .diz .nfo .ice .drk .bin .xb .adf .idf .pcb .tnd .avt in any case, or a
-// name matching one of the extra glob patterns (fnmatch, matched against the file name without
-// its folder).
+// Art by name: .ans .asc .diz .nfo .ice .drk, and unless `ansiOnly` the other formats' .bin .xb
+// .adf .idf .pcb .tnd .avt, in any case; or a name matching one of the extra glob patterns
+// (fnmatch, matched against the file name without its folder).
 class NameFilter {
  public:
-  explicit NameFilter(std::vector<std::string> globs = {}) : globs_(std::move(globs)) {}
+  explicit NameFilter(std::vector<std::string> globs = {}, bool ansiOnly = false)
+      : globs_(std::move(globs)), ansiOnly_(ansiOnly) {}
   bool isArt(const std::string& path) const;
 
  private:
   std::vector<std::string> globs_;
+  bool ansiOnly_ = false;
 };
 
 // Packs by name: .zip .lha .lzh .arj .rar .7z .tar .tgz in any case.

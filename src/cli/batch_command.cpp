@@ -187,6 +187,11 @@ int runBatch(const BatchArgs& args) {
            : a.render            ? batch::Options::Mode::Render
            : a.pages || !a.index ? batch::Options::Mode::Pages
                                  : batch::Options::Mode::None;
+  // The page draws ANSI only: a folder's or a pack's other formats are taken by --render (and the
+  // index alone); named files of those formats are told why they are not drawn.
+  const bool pageModes = o.mode == batch::Options::Mode::Picture ||
+                         o.mode == batch::Options::Mode::Record ||
+                         o.mode == batch::Options::Mode::Pages;
   const std::string format = !a.format.empty() ? a.format : a.render ? "png" : "gif";
   o.format = format == "png" ? batch::Options::Format::Png : batch::Options::Format::Gif;
   o.record = a.recorder.options();
@@ -262,8 +267,8 @@ int runBatch(const BatchArgs& args) {
   ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   o.foldCase = batch::foldsCase(o.outDir);
-  const auto items =
-      batch::collectInputs(a.inputs, batch::NameFilter(a.globs), o.maxMemberBytes, o.foldCase);
+  const auto items = batch::collectInputs(
+      a.inputs, batch::NameFilter(a.globs, /*ansiOnly=*/pageModes), o.maxMemberBytes, o.foldCase);
   // Temporaries a killed batch left in the output folders go, unless another batch is writing
   // there now.
   const batch::OutputFolderLock lock(o.outDir);

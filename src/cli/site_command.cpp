@@ -260,6 +260,7 @@ int runSite(const SiteArgs& a) {
     batch::Options r = o;
     r.mode = batch::Options::Mode::Record;
     r.record.format = session::AnimationFormat::Webp;
+    r.skipOtherFormats = true;  // their pages show the picture alone
     progress.step("animations");
     // A recording's failure is told, and the piece keeps its picture.
     animations = batch::runBatch(
@@ -319,7 +320,8 @@ int runSite(const SiteArgs& a) {
     }
     const auto& anim = animations[i];
     if (anim && anim->status != batch::Result::Status::Failed &&
-        anim->status != batch::Result::Status::Stopped)
+        anim->status != batch::Result::Status::Stopped &&
+        fs::is_regular_file(dir / ("art/" + item.outBase + ".play.webp")))
       p.animation = "art/" + item.outBase + ".play.webp";
     if (anim && anim->status == batch::Result::Status::Failed && p.failure.empty()) ++failed;
     if (item.kind != batch::Item::Kind::Refused && !item.outBase.empty()) {

@@ -1,10 +1,13 @@
 #include "gallery/thumbnail_loader.h"
 
+#include "canvas/art_format.h"
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
 
 #include "batch/pack_reader.h"
+#include "canvas/art_format.h"
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
@@ -210,10 +213,11 @@ ThumbnailResult ThumbnailLoader::make(const Job& job, PrivateFolder& copies) {
     r.error = !item.refusal.empty() ? item.refusal : job.error;
     return r;
   }
-  if (!job.copy.empty()) return fromFile(job.row, job.copy);
+  // A member's copy is named by the loader: the member's ending tells its format.
+  if (!job.copy.empty()) return fromFile(job.row, job.copy, item.member);
   if (!item.isMember()) return fromFile(job.row, item.source);
   try {
-    return fromFile(job.row, copies.copyMember(item, "member"));
+    return fromFile(job.row, copies.copyMember(item, "member"), item.member);
   } catch (const std::exception& e) {
     ThumbnailResult r;
     r.row = job.row;
@@ -222,7 +226,8 @@ ThumbnailResult ThumbnailLoader::make(const Job& job, PrivateFolder& copies) {
   }
 }
 
-ThumbnailResult ThumbnailLoader::fromFile(std::size_t row, const std::string& path) {
+ThumbnailResult ThumbnailLoader::fromFile(std::size_t row, const std::string& path,
+                                          const std::string& typeName) {
   ThumbnailResult r;
   r.row = row;
   try {
@@ -235,7 +240,12 @@ ThumbnailResult ThumbnailLoader::fromFile(std::size_t row, const std::string& pa
         r.title = info.record->title;
         r.author = info.record->author;
       }
-      key = cacheKey(in, settingsKey_, batch::kDefaultMaxMemberBytes);
+      // The same bytes under another ending may be read as another format.
+      auto byName = canvas::formatByExtension(typeName.empty() ? path : typeName);
+      if (byName == canvas::ArtFormat::Ansi || byName == canvas::ArtFormat::Ascii) byName.reset();
+      key = cacheKey(
+          in, byName ? settingsKey_ + " " + std::string(canvas::formatName(*byName)) : settingsKey_,
+          batch::kDefaultMaxMemberBytes);
     }
     if (auto picture = cache_.load(key, thumbnailSize_)) {
       r.picture = std::move(*picture);
@@ -243,7 +253,7 @@ ThumbnailResult ThumbnailLoader::fromFile(std::size_t row, const std::string& pa
       ++cached_;
       return r;
     }
-    Thumbnail t = renderThumbnail(path, settings_, &cancel_);
+    Thumbnail t = renderThumbnail(path, settings_, &cancel_, typeName);
     ++rendered_;
     r.picture = std::move(t.picture);
     r.error = std::move(t.error);

@@ -73,7 +73,9 @@ class ThumbnailLoader {
   void copyPack();
   bool next(Job& job);
   ThumbnailResult make(const Job& job, PrivateFolder& copies);
-  ThumbnailResult fromFile(std::size_t row, const std::string& path);
+  // `typeName`: the name whose ending tells the format (a member's), when not the path's.
+  ThumbnailResult fromFile(std::size_t row, const std::string& path,
+                           const std::string& typeName = {});
 
   std::vector<Item> items_;
   RenderSettings settings_;

@@ -118,9 +118,10 @@ Bitmap shrink(const Bitmap& picture, Size size) {
 }
 
 Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
-                      const std::atomic<bool>* cancel) {
+                      const std::atomic<bool>* cancel, const std::string& typeName) {
   session::SceneOptions options;
   options.allBytes = allBytes;
+  options.typeName = typeName;
   session::SceneBuilder scene(path, options);
   Bitmap out(size.width, size.height);
   if (out.empty()) return out;
@@ -178,12 +179,13 @@ Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
 }
 
 Thumbnail renderThumbnail(const std::string& path, const RenderSettings& settings,
-                          const std::atomic<bool>* cancel) {
+                          const std::atomic<bool>* cancel, const std::string& typeName) {
   Thumbnail t;
   try {
     // The page draws ANSI only: the other formats' thumbnails come from the canvas.
-    if (settings.scene || !session::drawnByEngine(path)) {
-      t.picture = sceneThumbnail(path, settings.allBytes, settings.thumbnailSize(), cancel);
+    if (settings.scene || !session::drawnByEngine(path, typeName)) {
+      t.picture =
+          sceneThumbnail(path, settings.allBytes, settings.thumbnailSize(), cancel, typeName);
       if (t.picture.empty()) t.error = "cancelled";
       return t;
     }

@@ -48,11 +48,13 @@ struct Thumbnail {
 // The top of the piece's canvas picture, as wide as the picture and of the shape of `size`
 // (black below a piece shorter than that), shrunk to `size` as shrink() does; the art is read
 // until it draws below that part, at most kMaxThumbnailBytes of it.
+// `typeName` is the name whose ending tells the format, when not the path's (a member's copy).
 Bitmap sceneThumbnail(const std::string& path, bool allBytes, Size size,
-                      const std::atomic<bool>* cancel = nullptr);
+                      const std::atomic<bool>* cancel = nullptr, const std::string& typeName = {});
 
 // Plays `path`; `cancel` (when given and set) ends the playback early.
 Thumbnail renderThumbnail(const std::string& path, const RenderSettings& settings,
-                          const std::atomic<bool>* cancel = nullptr);
+                          const std::atomic<bool>* cancel = nullptr,
+                          const std::string& typeName = {});
 
 }  // namespace tapestra::gallery

@@ -61,16 +61,17 @@ std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce) {
 
 }  // namespace
 
-canvas::ArtFormat sceneFormat(const std::string& path, std::optional<canvas::ArtFormat> chosen) {
+canvas::ArtFormat sceneFormat(const std::string& path, std::optional<canvas::ArtFormat> chosen,
+                              const std::string& typeName) {
   if (chosen) return *chosen;
   render::SauceInfo sauce;
   auto file = openArt(path, sauce);
   const auto head = readAt(*file, 0, std::min<std::int64_t>(16, sauce.metadataStart));
-  return canvas::detectFormat(sauce.record, head, path);
+  return canvas::detectFormat(sauce.record, head, typeName.empty() ? path : typeName);
 }
 
-bool drawnByEngine(const std::string& path) {
-  const canvas::ArtFormat f = sceneFormat(path);
+bool drawnByEngine(const std::string& path, const std::string& typeName) {
+  const canvas::ArtFormat f = sceneFormat(path, std::nullopt, typeName);
   return f == canvas::ArtFormat::Ansi || f == canvas::ArtFormat::Ascii;
 }
 
@@ -79,7 +80,10 @@ SceneBuilder::SceneBuilder(const std::string& path, const SceneOptions& options)
   const std::int64_t dataEnd = options.allBytes ? sauce_.fileBytes : binaryEnd(*file_, sauce_);
   std::vector<std::uint8_t> head =
       readAt(*file_, 0, std::min<std::int64_t>(std::int64_t(canvas::kLayoutHeadBytes), dataEnd));
-  format_ = options.format ? *options.format : canvas::detectFormat(sauce_.record, head, path);
+  format_ = options.format
+                ? *options.format
+                : canvas::detectFormat(sauce_.record, head,
+                                       options.typeName.empty() ? path : options.typeName);
   // Text ends at its end marker, as DOS took it.
   artBytes_ = !canvas::isTextFormat(format_) ? dataEnd
               : options.allBytes             ? sauce_.fileBytes

@@ -31,16 +31,20 @@ struct SceneOptions {
   // The file's format as the user names it; by default the record's, the signature's or the
   // extension's.
   std::optional<canvas::ArtFormat> format;
+  // The name whose ending tells the format when neither the record nor the first bytes do: a
+  // pack member's, read from a private copy of another name. Empty: the path's.
+  std::string typeName;
 };
 
 // The format a file is read as: `chosen` when given, else what its record, its first bytes and
 // its name say. Raises StreamError when the file cannot be read.
 canvas::ArtFormat sceneFormat(const std::string& path,
-                              std::optional<canvas::ArtFormat> chosen = std::nullopt);
+                              std::optional<canvas::ArtFormat> chosen = std::nullopt,
+                              const std::string& typeName = {});
 
 // Whether the Parts' engine draws the file (ANSI and plain text); the other formats are drawn
 // only through the canvas, i.e. the Scene view.
-bool drawnByEngine(const std::string& path);
+bool drawnByEngine(const std::string& path, const std::string& typeName = {});
 
 // Reads a piece into its canvas, all at once or a few bytes at a time (for a view that shows
 // it building up), in whichever format it is. Raises StreamError when the file cannot be read,

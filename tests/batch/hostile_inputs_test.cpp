@@ -262,6 +262,33 @@ TEST_F(HostileInputs, LinksAndFifosInTheOutputFolderAreNotWrittenThrough) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(o / "a1.play.gif")));
 }
 
+TEST_F(HostileInputs, OtherFormatsAreReadByTheirMembersEndingAndNeverPlayedAsText) {
+  // --render: the member's copy is read as what its name says, as the file is.
+  ASSERT_EQ(batch("formats pack.zip --render --out " + out("render").string()).status, 0);
+  const std::string file = slurp(out("render") / "screen.png");
+  ASSERT_GT(file.size(), 24u);
+  EXPECT_EQ(file.substr(16, 4), std::string("\0\0\x01\xe0", 4));  // 160 columns of 3 pixels
+  EXPECT_EQ(slurp(out("render") / "pack/screen.png"), file);
+
+  // The page draws ANSI only: a folder's and a pack's binary screens are not taken, and one
+  // named on its own is told why it is not drawn.
+  CliResult r = batch("formats pack.zip --pages --out " + out("pages").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("2 files, 2 pages, 0 failed"), std::string::npos) << r.err;
+  for (const char* mode : {"--pages", "--picture", "--record"}) {
+    r = batch(std::string("formats/screen.bin ") + mode + " --out " + out(mode).string());
+    EXPECT_EQ(r.status, 1) << mode;
+    EXPECT_NE(r.err.find("formats/screen.bin: binary screen (BIN) art: pages, pictures and "
+                         "recordings draw ANSI only; --render draws it"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(fs::is_empty(out(mode))) << mode;
+  }
+  // Named as ANSI, it plays as the bytes say.
+  EXPECT_EQ(batch("formats/screen.bin --type ans --pages --out " + out("typed").string()).status,
+            0);
+}
+
 TEST_F(HostileInputs, EveryIndexLineHasTheSameShape) {
   const fs::path o = out("o");
   ASSERT_EQ(batch("many.zip --out " + o.string()).status, 0);
