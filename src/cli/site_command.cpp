@@ -159,7 +159,9 @@ std::map<std::size_t, std::string> copyOriginals(const std::vector<batch::Item>&
       failed[i] = e.what();
     }
   }
-  for (auto& [pack, members] : byPack) {
+  for (auto& entry : byPack) {
+    const std::string& pack = entry.first;
+    std::vector<std::size_t>& members = entry.second;  // a lambda below takes it
     if (stopRequested.load()) break;
     std::sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
       return items[a].memberIndex < items[b].memberIndex;
