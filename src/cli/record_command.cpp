@@ -114,8 +114,8 @@ int runSceneRecord(const RecordCommandArgs& a) {
     line.update(p);
     warnIfLarge(a, p, warned, line);
   };
-  control.stop = [&](const session::RecordProgress& p) {
-    return a.maxSeconds && double(p.durationHundredths) >= *a.maxSeconds * 100;
+  control.stop = [&](std::int64_t hundredths) {
+    return a.maxSeconds && double(hundredths) >= *a.maxSeconds * 100;
   };
   control.onWarning = [&](const std::string& w) {
     std::fprintf(stderr, "tapestra-cli record: warning: %s\n", terminalSafe(w).c_str());

@@ -303,7 +303,7 @@ RecordProgress recordScene(const std::string& input, const SceneOptions& sceneOp
   const std::int64_t total = scene.artBytes();
   bool stopped = false;
   for (std::int64_t k = 0;;) {
-    if (control.stop && control.stop(animation.progress())) {
+    if (control.stop && control.stop(frameTime(k, chosen.fps))) {
       stopped = true;
       break;
     }

@@ -28,8 +28,9 @@ inline constexpr std::int64_t kMaxWebpScenePixels = 16'000'000;
 struct SceneRecordControl {
   // Called after each frame written, with the state so far.
   std::function<void(const RecordProgress&)> onFrame;
-  // Asked before each frame: true ends the recording there, the last frame held.
-  std::function<bool(const RecordProgress&)> stop;
+  // Asked before each frame with its time in hundredths: true ends the recording there, the
+  // frame before held.
+  std::function<bool(std::int64_t)> stop;
   // Told each warning of the hints (as render prints them), before anything is written.
   std::function<void(const std::string&)> onWarning;
 };
