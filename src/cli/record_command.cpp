@@ -182,8 +182,13 @@ void addRecordCommand(CLI::App& app, int& status) {
   CLI::App* record = app.add_subcommand(
       "record",
       "Records the playback of FILE as an animated GIF (or a lossless animated WebP), timed as "
-      "the bytes arrive at a modem rate; the message boxes go to stderr as for play");
-  record->add_option("FILE", a->file, "the ANSI file")->required();
+      "the bytes arrive at a modem rate; the message boxes go to stderr as for play. With --scene, "
+      "the canvas as render draws it, filling as the bytes arrive");
+  record
+      ->add_option("FILE", a->file,
+                   "the ANSI file; with --scene any art render reads (BIN, XBin, ArtWorx, iCE "
+                   "Draw, PCBoard, TundraDraw, Avatar)")
+      ->required();
   record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
   record
       ->add_option("--format", a->format,
