@@ -95,6 +95,8 @@ TEST_F(RecordScene, EndsOnRendersPictureInTheTimeTheBytesTake) {
       // At most a frame per tick of the grid (and one for the hold).
       EXPECT_LE(t.images, (ms / 10 - c.hold) * c.fps / 100 + 2) << what;
       EXPECT_GE(t.screens.size(), 2u) << what;
+      // Every image changes the screen: a tick that changes nothing lengthens the frame before.
+      EXPECT_EQ(std::size_t(t.images), t.screens.size()) << what;
       // The frames after the first hold what changed, not the screen.
       EXPECT_LT(t.largestLater, std::int64_t(t.width) * t.height) << what;
     }
