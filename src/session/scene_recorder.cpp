@@ -19,6 +19,7 @@ namespace {
 
 // A GIF frame's rectangle is drawn in bands of rows of at most this many pixels.
 constexpr std::int64_t kBandPixels = std::int64_t(8) << 20;
+constexpr int kBandDelay = 2;
 
 // The cells the animation shows, as the canvas's rows are kept: in chunks made on the first
 // write, a missing chunk blank.
@@ -114,13 +115,13 @@ class SceneAnimation {
     }
     bool changed = false;
     if (top >= 0 && left < right)
-      changed =
-          webp_ ? paintPicture(top, bottom, left, right) : drawBands(top, bottom, left, right);
+      changed = webp_ ? paintPicture(top, bottom, left, right)
+                      : drawBands(top, bottom, left, right, delay);
     // Cells that differ and look the same are taken as shown too.
     if (top >= 0)
       for (std::int64_t r = top; r < bottom; ++r) shown_.set(r, canvas.row(r));
     if (!started_ || changed)
-      pendingDelay_ = delay;
+      pendingDelay_ = delay - bandsDelay_;
     else
       pendingDelay_ += delay;
     started_ = true;
@@ -157,9 +158,12 @@ class SceneAnimation {
   }
 
   // The GIF's frame of the cells [top, bottom) x [left, right) that changed, band by band: the
-  // bands before the last that changed are written at once, without a delay; the last is held.
-  // False when no pixel changed.
-  bool drawBands(std::int64_t top, std::int64_t bottom, int left, int right) {
+  // bands before the last that changed are written at once, each shown for the shortest delay
+  // viewers keep (two hundredths; less is taken as a tenth of a second) while the frame's
+  // `delay` has room for it and as much for the last, else for none; the last is held. False
+  // when no pixel changed.
+  bool drawBands(std::int64_t top, std::int64_t bottom, int left, int right, std::int64_t delay) {
+    bandsDelay_ = 0;
     const auto [y0, y1] = raster_.pixelRowsOf(top, bottom);
     const int x0 = left * raster_.cellWidth();
     const std::int64_t pixelsWide = std::int64_t(right - left) * raster_.cellWidth();
@@ -180,7 +184,10 @@ class SceneAnimation {
       band.atY = b0 + band.rect.top;
       if (last) {
         flushPending();
-        writeHeld(*last, 0);
+        // As long as as much is left for the last.
+        const int shown = bandsDelay_ + 2 * kBandDelay <= delay ? kBandDelay : 0;
+        writeHeld(*last, shown);
+        bandsDelay_ += shown;
       }
       last = std::move(band);
     }
@@ -248,6 +255,7 @@ class SceneAnimation {
   std::vector<Color> row_;
   std::optional<HeldFrame> held_;
   bool webpPending_ = false;
+  int bandsDelay_ = 0;  // of the bands of the frame just drawn before its last
   bool started_ = false;
   std::int64_t pendingDelay_ = 0;
   std::int64_t time_ = 0;  // hundredths from the start to the frame being captured

@@ -8,8 +8,9 @@
 // The logical screen is the finished picture's size, so the piece is read twice: once to know
 // its size and colours, once to record it. Only the cells are kept whole (the canvas's and a
 // copy of those shown last), never a picture: a GIF frame is drawn for the cells that changed
-// only, as the rectangle of pixels that differ, in bands of rows (those before the last shown
-// without a delay) when that rectangle is very large. The colours of the finished picture are
+// only, as the rectangle of pixels that differ, in bands of rows when that rectangle is very
+// large (those before the last shown for two hundredths each, taken from the frame's time while
+// it has room, else for none). The colours of the finished picture are
 // the global table and must fit it. A WebP is made of whole frames of a picture held at the
 // screen's size, so it takes pictures of at most kMaxWebpScenePixels.
 
