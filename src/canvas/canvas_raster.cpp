@@ -24,7 +24,8 @@ CanvasRaster::CanvasRaster(const CellCanvas& canvas, const BitmapFont& font, Ras
       options_(options),
       glyphHeight_(font.height()),
       cellWidth_(font.width() + (options.ninthColumn ? 1 : 0)),
-      textRows_(std::max<std::int64_t>(canvas.rows(), 1)) {
+      textRows_(options.textRows > 0 ? options.textRows
+                                     : std::max<std::int64_t>(canvas.rows(), 1)) {
   if (options.scale < 1 || options.scale > kMaxScale)
     throw CanvasError("The scale must be 1 to " + std::to_string(kMaxScale) + ", not " +
                       std::to_string(options.scale));
@@ -200,6 +201,39 @@ void CanvasRaster::rgbRow(int y, std::uint8_t* out) const {
         *out++ = greenOf(p);
         *out++ = blueOf(p);
       }
+    }
+  }
+}
+
+std::pair<int, int> CanvasRaster::pixelRowsOf(std::int64_t from, std::int64_t to) const {
+  // The first pixel row showing text row `r` or a later one; the rows map in order.
+  const auto firstAt = [this](std::int64_t r) {
+    int lo = 0, hi = height_;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (textRowOf(mid) < r)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  if (from >= to) return {0, 0};
+  return {firstAt(from), firstAt(to)};
+}
+
+void CanvasRaster::paintCells(int y, const Cell* cells, int from, int to, Color* out) const {
+  const std::int64_t sourceY = sourceRowOf(y);
+  const int glyphY = int(sourceY % glyphHeight_);
+  const Cell blank{};
+  const int scale = options_.scale;
+  for (int x = from; x < to; ++x) {
+    const Cell& c = cells ? cells[x] : blank;
+    const Color fg = canvas_.colour(c.fg), bg = canvas_.colour(c.bg);
+    std::uint32_t b = bits(c, glyphY);
+    for (int i = 0; i < cellWidth_; ++i, b >>= 1) {
+      const Color p = b & 1 ? fg : bg;
+      for (int k = 0; k < scale; ++k) *out++ = p;
     }
   }
 }

@@ -5,6 +5,7 @@
 // 1.35 as the 4:3 screen showed them) and a whole-number scale.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "canvas/cell_canvas.h"
@@ -19,6 +20,9 @@ struct RasterOptions {
   bool ninthColumn = false;
   bool legacyAspect = false;
   int scale = 1;  // 1..kMaxScale, exact pixel replication
+  // The text rows the picture shows; 0: the canvas's (at least one). A picture of a canvas that
+  // is still filling keeps the size of the finished one.
+  std::int64_t textRows = 0;
 };
 
 inline constexpr int kMaxScale = 8;
@@ -50,6 +54,16 @@ class CanvasRaster {
   void indexRow(int y, std::uint8_t* out, int depth = 8) const;
   // Pixel row y as red, green, blue bytes.
   void rgbRow(int y, std::uint8_t* out) const;
+
+  // The text row that pixel row y shows, and the pixel rows [first, end) that show text rows
+  // [from, to).
+  std::int64_t textRowOf(int y) const { return sourceRowOf(y) / glyphHeight_; }
+  std::pair<int, int> pixelRowsOf(std::int64_t from, std::int64_t to) const;
+  // Pixel row y of cells [from, to) of `cells` (a text row of the canvas's width, or nullptr
+  // for a blank one) as device colours, the colours looked up in the canvas as it is now: for
+  // pictures of a canvas while it fills, or of a copy of its cells (whose colour ids are the
+  // canvas's). `out` takes (to - from) x cellWidth() x scale pixels.
+  void paintCells(int y, const Cell* cells, int from, int to, Color* out) const;
 
  private:
   void collectColours();

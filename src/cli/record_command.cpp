@@ -1,24 +1,29 @@
 // tapestra-cli record FILE --out OUT.gif [--format gif|webp] [--baud N] [--fps N] [--hold S]
 //                          [--loop N] [--max-seconds S] [--font NAME|PATH] [--cell WxH]
 //                          [--all-bytes]
+//                          [--scene [--type ... --columns ... --ice ... --spacing ... --aspect
+//                          ...]]
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/record_args.h"
+#include "cli/scene_args.h"
 #include "cli/session_args.h"
 #include "gif/gif_limits.h"
 #include "platform/terminal_text.h"
 #include "session/headless_host.h"
 #include "session/record_options.h"
 #include "session/recorder.h"
+#include "session/scene_recorder.h"
 #include "session/session.h"
 
 namespace tapestra::cli {
@@ -32,6 +37,8 @@ struct RecordCommandArgs {
   SessionArgs session;
   std::string format;
   std::optional<double> maxSeconds;
+  bool scene = false;
+  SceneArgs sceneArgs;
 };
 
 // Where the recording has got to, on one line rewritten in place.
@@ -80,12 +87,64 @@ class RecordHost : public session::HeadlessHost {
   ProgressLine& line_;
 };
 
-int runRecord(const RecordCommandArgs& a) {
-  const auto painter = fontPainter(a.session.font, " record");
-  if (!painter) return 2;
+void warnIfLarge(const RecordCommandArgs& a, const session::RecordProgress& p, bool& warned,
+                 ProgressLine& line) {
+  if (warned || p.bytesWritten <= gif::kMaxFileBytes) return;
+  warned = true;
+  line.breakLine();
+  std::fprintf(stderr,
+               "tapestra-cli record: warning: %s passes %lld MB, more than gif-info, gif-draw "
+               "and the window read; --max-seconds S cuts the recording\n",
+               terminalSafe(a.out).c_str(), static_cast<long long>(gif::kMaxFileBytes >> 20));
+}
+
+session::RecordOptions recordOptions(const RecordCommandArgs& a) {
   session::RecordOptions options = a.record.options();
   if (a.format == "gif") options.format = session::AnimationFormat::Gif;
   if (a.format == "webp") options.format = session::AnimationFormat::Webp;
+  return options;
+}
+
+// The build-up of the canvas as the scene draws it; --font names the scene's font.
+int runSceneRecord(const RecordCommandArgs& a) {
+  ProgressLine line;
+  bool warned = false;
+  session::SceneRecordControl control;
+  control.onFrame = [&](const session::RecordProgress& p) {
+    line.update(p);
+    warnIfLarge(a, p, warned, line);
+  };
+  control.stop = [&](std::int64_t hundredths) {
+    return a.maxSeconds && double(hundredths) >= *a.maxSeconds * 100;
+  };
+  control.onWarning = [&](const std::string& w) {
+    std::fprintf(stderr, "tapestra-cli record: warning: %s\n", terminalSafe(w).c_str());
+  };
+  try {
+    std::error_code ec;
+    if (std::filesystem::is_directory(a.file, ec))
+      throw StreamError("Cannot read file \"" + a.file + "\": it is a folder");
+    session::SceneOptions options;
+    options.hints = a.sceneArgs.choices();
+    options.hints.font = a.session.font.value_or("auto");
+    options.allBytes = a.session.allBytes;
+    options.format = a.sceneArgs.format();
+    const auto done = session::recordScene(a.file, options, a.out, recordOptions(a), control);
+    line.update(done, true);
+  } catch (const std::exception& e) {
+    line.breakLine();
+    std::fprintf(stderr, "tapestra-cli record: %s not written: %s\n", terminalSafe(a.out).c_str(),
+                 terminalSafe(e.what()).c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int runRecord(const RecordCommandArgs& a) {
+  if (a.scene) return runSceneRecord(a);
+  const auto painter = fontPainter(a.session.font, " record");
+  if (!painter) return 2;
+  const session::RecordOptions options = recordOptions(a);
 
   ProgressLine line;
   RecordHost host(line);
@@ -102,14 +161,7 @@ int runRecord(const RecordCommandArgs& a) {
     line.update(p);
     if (a.maxSeconds && double(p.durationHundredths) >= *a.maxSeconds * 100)
       session.engine().requestStop();  // the animation ends there, held, as at Esc
-    if (!warned && p.bytesWritten > gif::kMaxFileBytes) {
-      warned = true;
-      line.breakLine();
-      std::fprintf(stderr,
-                   "tapestra-cli record: warning: %s passes %lld MB, more than gif-info, gif-draw "
-                   "and the window read; --max-seconds S cuts the recording\n",
-                   terminalSafe(a.out).c_str(), static_cast<long long>(gif::kMaxFileBytes >> 20));
-    }
+    warnIfLarge(a, p, warned, line);
   };
   try {
     const auto done = session::recordFile(session, a.out, options, onFrame);
@@ -130,8 +182,13 @@ void addRecordCommand(CLI::App& app, int& status) {
   CLI::App* record = app.add_subcommand(
       "record",
       "Records the playback of FILE as an animated GIF (or a lossless animated WebP), timed as "
-      "the bytes arrive at a modem rate; the message boxes go to stderr as for play");
-  record->add_option("FILE", a->file, "the ANSI file")->required();
+      "the bytes arrive at a modem rate; the message boxes go to stderr as for play. With --scene, "
+      "the canvas as render draws it, filling as the bytes arrive");
+  record
+      ->add_option("FILE", a->file,
+                   "the ANSI file; with --scene any art render reads (BIN, XBin, ArtWorx, iCE "
+                   "Draw, PCBoard, TundraDraw, Avatar)")
+      ->required();
   record->add_option("--out", a->out, "the animation to write")->required()->type_name("OUT.gif");
   record
       ->add_option("--format", a->format,
@@ -147,6 +204,15 @@ void addRecordCommand(CLI::App& app, int& status) {
       ->check(CLI::Range(0.01, 1e7))
       ->type_name("S");
   addSessionOptions(*record, a->session);
+  CLI::Option* scene = record->add_flag(
+      "--scene", a->scene,
+      "records the canvas as render draws it at scale 1 (any format render reads), building up "
+      "in file order, instead of the playback's pages; --font then names the scene's font, auto "
+      "when not given");
+  scene->excludes("--cell");
+  addSceneOptions(*record, a->sceneArgs, /*withFont=*/false);
+  for (const char* name : {"--type", "--columns", "--ice", "--spacing", "--aspect"})
+    record->get_option(name)->needs(scene);
   record->callback([a, &status] { status = runRecord(*a); });
 }
 

@@ -38,7 +38,7 @@
 namespace tapestra::session {
 
 class Session;
-class ColorIndex;
+class GifFrames;
 
 // What a recording did, for the caller's report and the progress line.
 struct RecordProgress {
@@ -76,21 +76,14 @@ class Recorder : public render::ByteObserver {
  private:
   void capture(std::int64_t delay);
   void writePending();
-  void writeFrame(const Bitmap& picture, const Bitmap* before, int delay);
-  void writeDelay(int delay);
-  // The indices of rectangle `r` into opaque_; false when a colour is not in the table.
-  bool indexRect(const Bitmap& picture, Rect r, const ColorIndex& lookup);
-  // Whether the coding with the unchanged pixels transparent is the smaller one; if so, it is
-  // made in clear_.
-  bool clearerCoding(const Bitmap& picture, const Bitmap& before, Rect r, std::uint8_t clear);
   void frameWritten(std::int64_t delay);
 
   render::Engine& engine_;
   RecordOptions options_;
   Stream& out_;
-  std::unique_ptr<gif::GifStreamWriter> writer_;
+  std::unique_ptr<GifFrames> frames_;
   std::unique_ptr<WebpAnimationWriter> webp_;
-  std::vector<Color> palette_;  // the global table; its last entry is the transparent slot
+  std::vector<Color> palette_;  // the global table, without its transparent slot
   Size screen_;                 // the first frame's size, kept for the whole animation
 
   std::int64_t nextFrame_ = 0;    // the first frame not captured yet
@@ -103,10 +96,6 @@ class Recorder : public render::ByteObserver {
   bool haveShown_ = false;
   std::int64_t pendingDelay_ = 0;
   std::exception_ptr error_;
-
-  // Indices of the frame being written: opaque and with unchanged pixels transparent.
-  std::vector<std::uint8_t> opaque_, clear_;
-  std::vector<Color> local_;
   RecordProgress progress_;
 };
 
