@@ -19,7 +19,7 @@ asan: deps
 
 fuzz-build: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_targets
 
 run: build
 	./scripts/run-sample

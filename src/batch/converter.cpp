@@ -17,6 +17,7 @@
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
 #include "session/headless_host.h"
+#include "session/scene_recorder.h"
 #include "session/session.h"
 
 namespace tapestra::batch {
@@ -362,6 +363,31 @@ Result Converter::renderScene(const Item& item, const std::string& source,
   return r;
 }
 
+Result Converter::recordScene(const Item& item, const std::string& source,
+                              const std::atomic<bool>& stop, Result r) {
+  const std::string path = (options_.outDir / item.outBase).string() + recordEnding();
+  try {
+    session::SceneOptions scene = options_.scene;
+    if (scene.typeName.empty()) scene.typeName = item.member;
+    session::SceneRecordControl control;
+    control.stop = [&](std::int64_t) { return stop.load(); };
+    fs::create_directories(fs::path(path).parent_path());
+    session::recordScene(source, scene, path, options_.record, control, kInFolder);
+    if (stop.load()) {
+      std::error_code ec;
+      fs::remove(path, ec);
+      r.status = Result::Status::Stopped;
+      r.message = "stopped";
+      return r;
+    }
+    r.outputs.push_back(fs::path(path).lexically_relative(options_.outDir).generic_string());
+  } catch (const std::exception& e) {
+    r.status = Result::Status::Failed;
+    r.message = e.what();
+  }
+  return r;
+}
+
 Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
                        Options::Mode mode) {
   Result r;
@@ -381,7 +407,9 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
       const canvas::ArtFormat format =
           session::sceneFormat(source, options_.scene.format, item.member);
       if (format != canvas::ArtFormat::Ansi && format != canvas::ArtFormat::Ascii) {
-        r.status = options_.skipOtherFormats ? Result::Status::Skipped : Result::Status::Failed;
+        if (mode == Options::Mode::Record && options_.sceneRecordings)
+          return recordScene(item, source, stop, r);
+        r.status = Result::Status::Failed;
         r.message = std::string(canvas::formatTitle(format)) +
                     " art: pages, pictures and recordings draw ANSI only; --render draws it";
         return r;

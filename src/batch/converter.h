@@ -41,9 +41,8 @@ struct Options {
   std::int64_t maxMemberBytes = kDefaultMaxMemberBytes;
   std::filesystem::path tempDir;  // private folder for copies of pack members
   bool foldCase = false;          // the output folder takes "A" and "a" for one name
-  // Pages, pictures and recordings of art the page cannot draw are skipped (with the reason)
-  // instead of failing: the web gallery records what it can beside the pictures.
-  bool skipOtherFormats = false;
+  // Recordings of art the page cannot draw show the canvas's build-up (record --scene) instead.
+  bool sceneRecordings = false;
 };
 
 struct Result {
@@ -98,6 +97,9 @@ class Converter {
   Result renderScene(const Item& item, const std::string& source, const std::atomic<bool>& stop);
   Result play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
               Options::Mode mode);
+  // As record --scene writes it; `r` holds what was found of the file so far.
+  Result recordScene(const Item& item, const std::string& source, const std::atomic<bool>& stop,
+                     Result r);
   // The outputs of a file converted before, when they are all there and newer than the input.
   // `pages` is set to the pages a conversion would have given.
   std::optional<std::vector<std::string>> upToDate(const Item& item, const std::string& source,

@@ -262,7 +262,7 @@ int runSite(const SiteArgs& a) {
     batch::Options r = o;
     r.mode = batch::Options::Mode::Record;
     r.record.format = session::AnimationFormat::Webp;
-    r.skipOtherFormats = true;  // their pages show the picture alone
+    r.sceneRecordings = true;  // the other formats' build-up as record --scene makes it
     progress.step("animations");
     // A recording's failure is told, and the piece keeps its picture.
     animations = batch::runBatch(

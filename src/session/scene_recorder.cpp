@@ -266,7 +266,7 @@ class SceneAnimation {
 
 RecordProgress recordScene(const std::string& input, const SceneOptions& sceneOptions,
                            const std::string& path, const RecordOptions& options,
-                           const SceneRecordControl& control) {
+                           const SceneRecordControl& control, AtomicFile::Links links) {
   RecordOptions chosen = options;
   chosen.format = animationFormatFor(path, options.format);
   const bool webp = chosen.format == AnimationFormat::Webp;
@@ -301,7 +301,7 @@ RecordProgress recordScene(const std::string& input, const SceneOptions& sceneOp
     }
   }
 
-  AtomicFile file(path, AtomicFile::Temporary::Unnamed);
+  AtomicFile file(path, AtomicFile::Temporary::Unnamed, links);
   SceneBuilder scene(input, sceneOptions);
   SceneAnimation animation(scene, file.stream(), chosen, textRows, screen, colours);
   animation.onFrame = control.onFrame;

@@ -39,8 +39,10 @@ struct SceneRecordControl {
 // Records the piece `input` into `path` (written to an unnamed file, put in place at the end).
 // Raises StreamError, FontError, canvas::CanvasError (the canvas's limits), gif::GIFException
 // (more than 256 colours, a side past 65535), WebpError; nothing is written then.
+// `links`: what a link at `path` gets (see AtomicFile).
 RecordProgress recordScene(const std::string& input, const SceneOptions& scene,
                            const std::string& path, const RecordOptions& options,
-                           const SceneRecordControl& control = {});
+                           const SceneRecordControl& control = {},
+                           AtomicFile::Links links = AtomicFile::Links::Follow);
 
 }  // namespace tapestra::session

@@ -107,5 +107,22 @@ TEST_F(SiteCommand, PackMembersAreCopiedAndTwinsShareNoPage) {
   EXPECT_EQ(fs::file_size(out / "files/good/sub/two.ans"), 270u);
 }
 
+TEST_F(SiteCommand, RecordsEveryFormatsBuildUp) {
+  // ANSI as record plays it, a binary screen as record --scene builds it.
+  const fs::path in = dir_ / "in";
+  fs::create_directories(in);
+  std::ofstream(in / "one.ans", std::ios::binary) << "\x1b[31mone\r\n";
+  fs::copy_file(fixture("formats/screen.bin"), in / "screen.bin");
+  const fs::path out = dir_ / "site";
+  const CliResult r = run("site " + in.string() + " --record --out " + out.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"one", "screen"}) {
+    const std::string animation = std::string(name) + ".play.webp";
+    EXPECT_TRUE(fs::is_regular_file(out / "art" / animation)) << name;
+    EXPECT_NE(slurp(out / "art" / (std::string(name) + ".html")).find(animation), std::string::npos)
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace tapestra::testing
