@@ -8,6 +8,19 @@ function(tapestra_warnings target)
   endif()
 endfunction()
 
+# The optimisation of the thin code over the layers: the programs' command handling and window
+# wiring, and the tests that drive the programs and the window. Empty: the build type's. The
+# sanitizer build compiles it at -O0 (it spends a third of its compile time on the option
+# parser's and Qt's templates there) and keeps the layers, and the tests that do heavy work of
+# their own, at -O1.
+set(TAPESTRA_FRONT_END_FLAGS "" CACHE STRING "Compile flags of the programs' and tests' own code")
+function(tapestra_front_end target)
+  if(TAPESTRA_FRONT_END_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${TAPESTRA_FRONT_END_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+endfunction()
+
 # A static library of one layer: every .cpp of the folder, public headers by folder path.
 function(tapestra_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
