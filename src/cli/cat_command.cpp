@@ -18,6 +18,7 @@
 #include "canvas/terminal_text.h"
 #include "cli/commands.h"
 #include "cli/scene_args.h"
+#include "platform/terminal_text.h"
 #include "session/scene.h"
 
 namespace tapestra::cli {
@@ -105,7 +106,7 @@ int runCat(const CatArgs& a) {
     options.allBytes = a.allBytes;
     session::SceneBuilder scene(a.file, options);
     for (const std::string& w : scene.hints().warnings)
-      std::fprintf(stderr, "tapestra-cli cat: warning: %s\n", w.c_str());
+      std::fprintf(stderr, "tapestra-cli cat: warning: %s\n", terminalSafe(w).c_str());
     std::vector<RowTime> times;
     if (a.baud > 0)
       times = readPaced(scene, a.baud);
@@ -147,7 +148,7 @@ int runCat(const CatArgs& a) {
     }
     if (!ok) throw StreamError("Cannot write the text to the standard output");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli cat: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli cat: %s\n", terminalSafe(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -93,7 +93,7 @@ void printHints(const canvas::ArtHints& h) {
                             (h.ice ? "on" : "off") + ", " + std::to_string(h.spacing) +
                             "-pixel letters, legacy aspect " + (h.legacyAspect ? "on" : "off") +
                             ", font " + h.font);
-  for (const std::string& w : h.warnings) std::printf("warning: %s\n", w.c_str());
+  for (const std::string& w : h.warnings) std::printf("warning: %s\n", terminalSafe(w).c_str());
 }
 
 int runInfo(const std::string& file, bool json) {

@@ -9,6 +9,7 @@
 
 #include "cli/commands.h"
 #include "cli/scene_args.h"
+#include "platform/terminal_text.h"
 #include "session/scene.h"
 
 namespace tapestra::cli {
@@ -35,16 +36,16 @@ int runRender(const RenderArgs& a) {
     options.format = a.scene.format();
     session::SceneBuilder scene(a.file, options);
     for (const std::string& w : scene.hints().warnings)
-      std::fprintf(stderr, "tapestra-cli render: warning: %s\n", w.c_str());
+      std::fprintf(stderr, "tapestra-cli render: warning: %s\n", terminalSafe(w).c_str());
     scene.finish();
     const auto format = a.format.empty()    ? session::pictureFormatFor(a.out)
                         : a.format == "gif" ? session::PictureFormat::Gif
                                             : session::PictureFormat::Png;
     const session::ScenePicture picture = session::writeScenePicture(scene, a.scale, format, a.out);
-    std::printf("%s: %d x %d pixels, %d colours\n", a.out.c_str(), picture.width, picture.height,
-                picture.colours);
+    std::printf("%s: %d x %d pixels, %d colours\n", terminalSafe(a.out).c_str(), picture.width,
+                picture.height, picture.colours);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "tapestra-cli render: %s\n", e.what());
+    std::fprintf(stderr, "tapestra-cli render: %s\n", terminalSafe(e.what()).c_str());
     return 1;
   }
   return 0;

@@ -98,6 +98,25 @@ TEST_F(CatCommand, Failures) {
   }
 }
 
+TEST_F(CatCommand, AFontNameFromTheFileReachesTheTerminalEscaped) {
+  // The record's font name would set the terminal's title and clear it.
+  std::string record = sauceRecord("Title", 2);
+  const std::string font = "\x1b]0;x\x07\x1b[2J";
+  record.replace(record.size() - 22, font.size(), font);
+  const std::string file = art("AB\x1a" + record);
+  for (const char* command : {"cat ", "info "}) {
+    const auto r = run(command + file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string said = r.err + (std::string(command) == "info " ? r.out : "");
+    EXPECT_NE(said.find("is not one we know"), std::string::npos) << command << said;
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << command;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << command;
+  }
+  const auto r = run("render " + file + " --out " + (dir_ / "out.png").string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(CatCommand, BaudPacesTheSameText) {
   // 400 bytes at 9600 baud take 0.4 s to arrive.
   std::string bytes;
