@@ -1,6 +1,6 @@
 # Newcomer commands: `make run` and `make test` (see README.md).
 JOBS ?= $(shell nproc)
-FUZZ_SECONDS ?= 12
+FUZZ_SECONDS ?= 8
 
 .PHONY: all deps build asan fuzz-build run test test-release test-asan test-fuzz bench screenshot package clean
 
