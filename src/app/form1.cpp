@@ -923,6 +923,7 @@ void TForm1::setLabel(render::Label which, const std::string& text) {
 }
 
 void TForm1::setSaveAndPrintEnabled(bool enabled) {
+  sceneOnlySave_ = false;
   BitBtn3->setEnabled(enabled);
   BitBtn4->setEnabled(enabled);
 }
@@ -1106,6 +1107,9 @@ void TForm1::playInSceneView() {
   syncDisplay();
   if (scene_.hasScene() && !scene_.error().empty())
     message(QString::fromLocal8Bit(scene_.error().c_str()));
+  // The piece is there to save as Scene view saves it; the page has nothing to print.
+  sceneOnlySave_ = scene_.hasScene() && scene_.error().empty();
+  BitBtn3->setEnabled(sceneOnlySave_);
 }
 
 void TForm1::setSceneView(bool on) {
@@ -1120,6 +1124,8 @@ void TForm1::setSceneView(bool on) {
     }
   } else {
     scene_.reset();
+    if (sceneOnlySave_) BitBtn3->setEnabled(false);
+    sceneOnlySave_ = false;
   }
   syncDisplay();
   placeProbePanel();

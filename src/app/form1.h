@@ -308,6 +308,8 @@ class TForm1 : public QWidget, private session::Host {
   // The close box or X came during a playback: the close question follows its end.
   bool closeAfterPlayback_ = false;
   bool sceneOnlySaid_ = false;
+  // Save is enabled for the piece Scene view drew of a file the page cannot draw, not for a page.
+  bool sceneOnlySave_ = false;
   // Where the bordered window was (frame position) and its size, for F back from full screen.
   QPoint borderedPosition_;
   QSize borderedSize_;

@@ -218,7 +218,14 @@ class SceneViewTest : public QObject {
     const QImage expected = renderedWhole(bin, dir_.filePath("bin.png"));
     QCOMPARE(expected.size(), QSize(1280, 48));
     QCOMPARE(shown(*f.sceneBox), expected);
-    QVERIFY(!f.BitBtn3->isEnabled());  // the page played nothing
+    // Save writes the piece as Scene view shows it; Print has no page to print.
+    QVERIFY(f.BitBtn3->isEnabled());
+    QVERIFY(!f.BitBtn4->isEnabled());
+    w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved-bin"));
+    f.BitBtn3Click();
+    QCOMPARE(readFile(dir_.filePath("saved-bin.png")), readFile(dir_.filePath("bin.png")));
+    f.setSceneView(false);
+    QVERIFY(!f.BitBtn3->isEnabled());
     f.BitBtn5Click();
     QCOMPARE(w.dialogs->messages.size(), 1);
     QCOMPARE(shown(*f.sceneBox), expected);
