@@ -282,31 +282,31 @@ std::string zshAction(const OptionDoc& o) {
 }
 
 std::vector<std::string> zshSpecs(const std::vector<OptionDoc>& options) {
-  std::vector<std::string> specs;
+  std::vector<std::string> entries;
   int position = 0;
   for (const OptionDoc& o : options) {
     if (o.positional) {
       const std::string where = o.repeats ? "*" : std::to_string(++position);
-      specs.push_back("'" + where + zshAction(o) + "'");
+      entries.push_back("'" + where + zshAction(o) + "'");
       continue;
     }
     const bool help = std::find(o.names.begin(), o.names.end(), "--help") != o.names.end() ||
                       std::find(o.names.begin(), o.names.end(), "--version") != o.names.end();
     std::vector<std::string> excluded = help ? std::vector<std::string>{"-", "*"} : o.excludes;
     if (!help && !o.repeats) excluded.insert(excluded.end(), o.names.begin(), o.names.end());
-    std::string spec = excluded.empty() ? "" : "'(" + join(excluded, " ") + ")'";
-    if (o.repeats) spec += "'*'";
+    std::string entry = excluded.empty() ? "" : "'(" + join(excluded, " ") + ")'";
+    if (o.repeats) entry += "'*'";
     std::vector<std::string> names;
     for (const std::string& n : o.names) {
       names.push_back(o.value.empty() ? n : n + (n.size() == 2 ? "+" : "="));
     }
-    spec += names.size() == 1 ? names.front() : "{" + join(names, ",") + "}";
-    spec += "'[" + zshExplanation(o.description) + "]";
-    if (!o.value.empty()) spec += zshAction(o);
-    spec += "'";
-    specs.push_back(spec);
+    entry += names.size() == 1 ? names.front() : "{" + join(names, ",") + "}";
+    entry += "'[" + zshExplanation(o.description) + "]";
+    if (!o.value.empty()) entry += zshAction(o);
+    entry += "'";
+    entries.push_back(entry);
   }
-  return specs;
+  return entries;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
