@@ -117,21 +117,28 @@ PackListing listPack(const std::string& path) {
 
 namespace {
 
-// Copies the data of the entry just read into `destination`, at most `maxBytes` of it.
-void copyData(archive* a, const std::string& destination, std::int64_t maxBytes) {
-  FileStream out(destination, FileStream::Mode::Create);
+// Hands the data of the entry just read to `write` piece by piece, refusing more than `maxBytes`
+// of it whatever its header declared; returns how many bytes there were.
+template <class Write>
+std::int64_t readData(archive* a, std::int64_t maxBytes, Write write) {
   std::int64_t total = 0;
   char buffer[64 * 1024];
   for (;;) {
     const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-    if (n == 0) break;
+    if (n == 0) return total;
     if (n < 0) throw PackError(reason(a, "damaged member"));
     total += n;
     if (total > maxBytes)
       throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
                       " bytes, not extracted");
-    out.write(buffer, std::size_t(n));
+    write(buffer, std::size_t(n));
   }
+}
+
+// Copies the data of the entry just read into `destination`, at most `maxBytes` of it.
+void copyData(archive* a, const std::string& destination, std::int64_t maxBytes) {
+  FileStream out(destination, FileStream::Mode::Create);
+  readData(a, maxBytes, [&](const char* bytes, std::size_t n) { out.write(bytes, n); });
   out.close();
 }
 
@@ -149,23 +156,14 @@ void rewriteData(archive* a, const std::string& destination, std::int64_t maxByt
   const auto failed = [] {
     return PackError("the private copy cannot be written: " + std::string(std::strerror(errno)));
   };
-  std::int64_t total = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) throw PackError(reason(a, "damaged member"));
-    total += n;
-    if (total > maxBytes)
-      throw PackError("member is larger than the limit of " + std::to_string(maxBytes) +
-                      " bytes, not extracted");
-    for (la_ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(fd, buffer + done, std::size_t(n - done));
+  const std::int64_t total = readData(a, maxBytes, [&](const char* bytes, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, bytes + done, n - done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) throw failed();
-      done += w;
+      done += std::size_t(w);
     }
-  }
+  });
   if (::ftruncate(fd, off_t(total)) != 0) throw failed();
 }
 
