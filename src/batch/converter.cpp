@@ -391,32 +391,29 @@ Result Converter::recordScene(const Item& item, const std::string& source,
 Result Converter::play(const Item& item, const std::string& source, const std::atomic<bool>& stop,
                        Options::Mode mode) {
   Result r;
+  // The page draws ANSI and plain text: the other formats' bytes played as text would be a
+  // picture of garbage reported as converted.
+  canvas::ArtFormat format = canvas::ArtFormat::Ansi;
   try {
     FileStream in(source, FileStream::Mode::Read);
-    r.info = render::sauceInfoJson(item.display, render::readSauce(in));
+    const render::SauceInfo sauce = render::readSauce(in);
+    r.info = render::sauceInfoJson(item.display, sauce);
+    if (mode != Options::Mode::None)
+      format = options_.scene.format
+                   ? *options_.scene.format
+                   : session::sceneFormat(in, sauce, item.member.empty() ? source : item.member);
   } catch (const std::exception& e) {
     r.status = Result::Status::Failed;
     r.message = e.what();
     return r;
   }
-
-  // The page draws ANSI and plain text: the other formats' bytes played as text would be a
-  // picture of garbage reported as converted.
-  if (mode != Options::Mode::None) {
-    try {
-      const canvas::ArtFormat format =
-          session::sceneFormat(source, options_.scene.format, item.member);
-      if (format != canvas::ArtFormat::Ansi && format != canvas::ArtFormat::Ascii) {
-        if (mode == Options::Mode::Record && options_.sceneRecordings)
-          return recordScene(item, source, stop, r);
-        r.status = Result::Status::Failed;
-        r.message = std::string(canvas::formatTitle(format)) +
-                    " art: pages, pictures and recordings draw ANSI only; --render draws it";
-        return r;
-      }
-    } catch (const std::exception&) {
-      // Unreadable: the playback below says why.
-    }
+  if (format != canvas::ArtFormat::Ansi && format != canvas::ArtFormat::Ascii) {
+    if (mode == Options::Mode::Record && options_.sceneRecordings)
+      return recordScene(item, source, stop, r);
+    r.status = Result::Status::Failed;
+    r.message = std::string(canvas::formatTitle(format)) +
+                " art: pages, pictures and recordings draw ANSI only; --render draws it";
+    return r;
   }
 
   const fs::path base = options_.outDir / item.outBase;

@@ -61,13 +61,18 @@ std::int64_t binaryEnd(FileStream& file, const render::SauceInfo& sauce) {
 
 }  // namespace
 
+canvas::ArtFormat sceneFormat(FileStream& file, const render::SauceInfo& sauce,
+                              const std::string& name) {
+  const auto head = readAt(file, 0, std::min<std::int64_t>(16, sauce.metadataStart));
+  return canvas::detectFormat(sauce.record, head, name);
+}
+
 canvas::ArtFormat sceneFormat(const std::string& path, std::optional<canvas::ArtFormat> chosen,
                               const std::string& typeName) {
   if (chosen) return *chosen;
   render::SauceInfo sauce;
   auto file = openArt(path, sauce);
-  const auto head = readAt(*file, 0, std::min<std::int64_t>(16, sauce.metadataStart));
-  return canvas::detectFormat(sauce.record, head, typeName.empty() ? path : typeName);
+  return sceneFormat(*file, sauce, typeName.empty() ? path : typeName);
 }
 
 bool drawnByEngine(const std::string& path, const std::string& typeName) {

@@ -41,6 +41,10 @@ struct SceneOptions {
 canvas::ArtFormat sceneFormat(const std::string& path,
                               std::optional<canvas::ArtFormat> chosen = std::nullopt,
                               const std::string& typeName = {});
+// The same for a file open already, whose record has been read: `name` is the one whose ending
+// counts.
+canvas::ArtFormat sceneFormat(FileStream& file, const render::SauceInfo& sauce,
+                              const std::string& name);
 
 // Whether the Parts' engine draws the file (ANSI and plain text); the other formats are drawn
 // only through the canvas, i.e. the Scene view.
