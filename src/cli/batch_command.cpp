@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "cli/record_args.h"
 #include "cli/scene_args.h"
 #include "cli/session_args.h"
+#include "cli/stop_signals.h"
 #include "platform/atomic_file.h"
 #include "platform/terminal_text.h"
 
@@ -60,23 +62,9 @@ struct BatchArgs {
   SessionArgs session;
 };
 
-std::atomic<bool> stopRequested{false};
-// The private folder of the members' copies and the copies, named before the signals are
-// caught: a handler may not build a name.
-std::vector<std::string> memberCopies;
-std::string memberFolder;
-
 // The first Ctrl-C stops the batch after the files in progress (their partial outputs are
-// removed); a second one ends the program at once. Temporaries go in both cases.
-extern "C" void onStopSignal(int sig) {
-  AtomicFile::removeTemporaryFiles();
-  if (stopRequested.exchange(true)) {
-    for (const std::string& copy : memberCopies) ::unlink(copy.c_str());
-    if (!memberFolder.empty()) ::rmdir(memberFolder.c_str());
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
-}
+// removed); a second one ends the program at once (stop_signals.h).
+std::atomic<bool>& stopRequested = StopSignals::requested();
 
 class Progress {
  public:
@@ -225,7 +213,6 @@ int runBatch(const BatchArgs& args) {
     return 1;
   }
   o.tempDir = temp;
-  memberFolder = temp;
   // Large cells make pictures of a gigabyte: as many workers as the memory holds.
   const Size probe = painter->probeSize();
   const Size cell = o.cell.value_or(Size{probe.width, probe.height});
@@ -239,17 +226,10 @@ int runBatch(const BatchArgs& args) {
                  fit == 1 ? "" : "s", a.jobs, static_cast<long long>(budget >> 20));
     a.jobs = fit;
   }
+  std::vector<std::string> memberCopies;
   for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(a.jobs); ++s)
     memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
-
-  struct sigaction sa {};
-  sa.sa_handler = onStopSignal;
-  sigemptyset(&sa.sa_mask);
-  struct sigaction oldInt {
-  }, oldTerm{}, oldHup{};
-  sigaction(SIGINT, &sa, &oldInt);
-  sigaction(SIGTERM, &sa, &oldTerm);
-  sigaction(SIGHUP, &sa, &oldHup);  // a closed terminal stops the batch as Ctrl-C does
+  std::optional<StopSignals> signals(std::in_place, std::move(memberCopies), temp);
 
   // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
   // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
@@ -300,9 +280,7 @@ int runBatch(const BatchArgs& args) {
   }
   fs::remove_all(o.tempDir, ec);
   progress.summary();
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGHUP, &oldHup, nullptr);
+  signals.reset();
   return endRun(status);
 }
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "batch/site_pages.h"
 #include "cli/commands.h"
 #include "cli/session_args.h"
+#include "cli/stop_signals.h"
 #include "platform/atomic_file.h"
 #include "platform/stream.h"
 #include "platform/terminal_text.h"
@@ -45,23 +47,9 @@ struct SiteArgs {
   bool record = false;
 };
 
-std::atomic<bool> stopRequested{false};
-// The private folder and the workers' spare member copies in it, named before the signals are
-// caught: a handler may not build a name.
-std::vector<std::string> memberCopies;
-std::string privateFolder;
-
-// The first Ctrl-C stops after the pieces in progress; a second ends the program at once.
-// Temporaries go in both cases.
-extern "C" void onSiteStop(int sig) {
-  AtomicFile::removeTemporaryFiles();
-  if (stopRequested.exchange(true)) {
-    for (const std::string& copy : memberCopies) ::unlink(copy.c_str());
-    if (!privateFolder.empty()) ::rmdir(privateFolder.c_str());
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-  }
-}
+// The first Ctrl-C stops after the pieces in progress; a second ends the program at once
+// (stop_signals.h).
+std::atomic<bool>& stopRequested = StopSignals::requested();
 
 unsigned usableCores() {
   cpu_set_t cpus;
@@ -215,7 +203,6 @@ int runSite(const SiteArgs& a) {
     std::fprintf(stderr, "tapestra-cli site: %s\n", terminalSafe(why).c_str());
     return 1;
   }
-  privateFolder = temp;
 
   batch::Options o;
   o.outDir = dir / "art";
@@ -225,17 +212,10 @@ int runSite(const SiteArgs& a) {
   o.tempDir = temp;
   o.foldCase = batch::foldsCase(o.outDir);
   const unsigned workers = a.jobs ? a.jobs : usableCores();
+  std::vector<std::string> memberCopies;
   for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(workers); ++s)
     memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
-
-  struct sigaction sa {};
-  sa.sa_handler = onSiteStop;
-  sigemptyset(&sa.sa_mask);
-  struct sigaction oldInt {
-  }, oldTerm{}, oldHup{};
-  sigaction(SIGINT, &sa, &oldInt);
-  sigaction(SIGTERM, &sa, &oldTerm);
-  sigaction(SIGHUP, &sa, &oldHup);  // a closed terminal stops the gallery as Ctrl-C does
+  std::optional<StopSignals> signals(std::in_place, std::move(memberCopies), temp);
 
   const auto items =
       batch::collectInputs(a.inputs, batch::NameFilter(), o.maxMemberBytes, o.foldCase);
@@ -362,9 +342,7 @@ int runSite(const SiteArgs& a) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(stderr, "%zu pieces, %zu failed, %zu skipped in %.1f s\n", pieces.size(), failed,
                skipped, seconds);
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGTERM, &oldTerm, nullptr);
-  sigaction(SIGHUP, &oldHup, nullptr);
+  signals.reset();
   return endRun(status);
 }
 
