@@ -50,15 +50,15 @@ void writePage(const std::string& path, int pages) {
           page.deviceRow(cy * 16 + y)[cx * 8 + x] = glyph == 32 ? back : (on ? ink : back);
         }
     }
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(page);
   gif.SaveToFile(path);
 }
 
 void writeNoise(const std::string& path, int side) {
-  TGIFImage gif;
+  GifImage gif;
   for (int i = 0; i < 256; ++i) gif.Header().GlobalColorTable().Add(rgb(std::uint8_t(i), 0, 7));
-  auto image = std::make_unique<TGIFSubImage>(&gif);
+  auto image = std::make_unique<GifSubImage>(&gif);
   image->ImageDescriptor.Width = std::uint16_t(side);
   image->ImageDescriptor.Height = std::uint16_t(side);
   image->NewImage();
@@ -134,14 +134,14 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const auto& [name, path] : files) {
     const Bytes file = readFileBytes(path, std::size_t(1) << 30);
-    TGIFImage gif;
+    GifImage gif;
     MemoryStream first(file);
     gif.LoadFromStream(first);
     const std::vector<Bytes> reference = giflibLoad(file);
     double pixels = 0;
     bool same = int(reference.size()) == gif.Images().Count();
     for (int i = 0; same && i < gif.Images().Count(); ++i) {
-      const TGIFSubImage& s = *gif.Images().SubImages(i);
+      const GifSubImage& s = *gif.Images().SubImages(i);
       pixels += double(s.DataSize());
       same = Bytes(s.Data(), s.Data() + s.DataSize()) == reference[std::size_t(i)];
     }
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     }
     const double ours = timeIt([&] {
       MemoryStream in(file);
-      TGIFImage g;
+      GifImage g;
       g.LoadFromStream(in);
     });
     const double theirs = timeIt([&] { giflibLoad(file); });

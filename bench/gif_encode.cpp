@@ -1,7 +1,7 @@
 // GIF encoding throughput: our writer against giflib (EGifPutLine) and Pillow (a python3
 // subprocess timing only the save) on the same indexed pixels; every output of ours is checked
-// byte for byte against the reference THashTable encoder. Also times the conversion of a Device
-// page picture into a TGIFImage.
+// byte for byte against the reference LzwHashTable encoder. Also times the conversion of a Device
+// page picture into a GifImage.
 
 #include <gif_lib.h>
 #include <unistd.h>
@@ -126,9 +126,9 @@ Picture noise() {
   return p;
 }
 
-TGIFImage* makeGif(const Picture& p) {
-  auto* gif = new TGIFImage;
-  auto image = std::make_unique<TGIFSubImage>(gif);
+GifImage* makeGif(const Picture& p) {
+  auto* gif = new GifImage;
+  auto image = std::make_unique<GifSubImage>(gif);
   image->ImageDescriptor.Width = std::uint16_t(p.width);
   image->ImageDescriptor.Height = std::uint16_t(p.height);
   image->NewImage();
@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
               "Pillow", "x giflib", "x Pillow", "bytes");
   std::printf("%-36s %10s %10s %10s %10s\n", "", "Mpx/s", "Mpx/s", "Mpx/s", "Mpx/s");
   for (const Picture& p : pictures) {
-    std::unique_ptr<TGIFImage> gif(makeGif(p));
+    std::unique_ptr<GifImage> gif(makeGif(p));
     const double mpx = double(p.pixels.size()) / 1e6;
     Sink sink;
     const double tOurs = timeIt([&] {
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     Bytes reference;
     const double tRef = timeIt([&] {
       MemoryStream out;
-      const TGIFSubImage& image = *gif->Images().SubImages(0);
+      const GifSubImage& image = *gif->Images().SubImages(0);
       encodeLzwReference(out,
                          LzwPixels{image.Data(), p.width, p.height, std::size_t(p.width), false},
                          image.ColorResolution());
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
                 best / tOurs);
   }
 
-  // Conversion of a Device page picture (16 colours in 8 x 16 cells) into a TGIFImage.
+  // Conversion of a Device page picture (16 colours in 8 x 16 cells) into a GifImage.
   Bitmap page(640, 400, PixelFormat::Device);
   const Picture& glyphs = pictures[0];
   for (int y = 0; y < 400; ++y)
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, bmp] :
        {std::pair<const char*, const Bitmap*>{"glyph page", &page}, {"text page", &textBmp}}) {
     const double t = timeIt([&] {
-      TGIFImage gif;
+      GifImage gif;
       gif.Assign(*bmp);
     });
     std::printf("conversion of a 640x400 Device %s: %.1f us (%.0f Mpx/s)\n", name, t * 1e6,

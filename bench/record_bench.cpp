@@ -66,7 +66,7 @@ class NaiveCoder : public render::ByteObserver {
                                      std::size_t(picture_.width()) * std::size_t(picture_.height()),
                                  last_.deviceRow(0));
     if (!same) {
-      gif::TGIFImage gif;
+      gif::GifImage gif;
       gif.Assign(picture_);
       CountingStream out;
       gif.SaveToStream(out);

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tapestra;
-  gif::TGIFImage image;
+  gif::GifImage image;
   MemoryStream in(std::vector<std::uint8_t>(data, data + size));
   try {
     image.LoadFromStream(in);

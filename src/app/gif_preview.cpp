@@ -84,7 +84,7 @@ void GifPreviewPane::load(const QString& path) {
         label_->setText(QString("Bild: (%1x%2)").arg(picture->Width()).arg(picture->Height()));
       }
       picture_ = std::move(picture);
-      auto* image = dynamic_cast<gif::TGIFImage*>(picture_.get());
+      auto* image = dynamic_cast<gif::GifImage*>(picture_.get());
       if (image && image->Images().Count() > 1 && (image->DrawOptions & gif::goAnimate)) {
         animator_ = std::make_unique<gif::GifAnimator>(*image);
         if (animator_->frameCount() > 1) {

@@ -14,7 +14,7 @@ class QTimer;
 
 namespace tapestra::gif {
 class GifAnimator;
-class TGraphic;
+class Graphic;
 }  // namespace tapestra::gif
 
 namespace tapestra::app {
@@ -50,7 +50,7 @@ class GifPreviewPane : public QWidget {
   QLabel* label_;
   QWidget* box_;
   QTimer* timer_;
-  std::unique_ptr<gif::TGraphic> picture_;
+  std::unique_ptr<gif::Graphic> picture_;
   std::unique_ptr<gif::GifAnimator> animator_;
   Bitmap frame_;
 };

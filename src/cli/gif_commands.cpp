@@ -18,13 +18,13 @@ namespace tapestra::cli {
 
 namespace {
 
-using gif::TGIFImage;
+using gif::GifImage;
 
 constexpr int kMaxDrawSide = 16384;
 
 // Loads the file; warnings are collected in order. Raises what the reader raises.
-void load(TGIFImage& image, const std::string& path, std::vector<std::string>& warnings) {
-  image.OnWarning = [&warnings](const gif::TPersistent*, gif::TGIFSeverity,
+void load(GifImage& image, const std::string& path, std::vector<std::string>& warnings) {
+  image.OnWarning = [&warnings](const gif::GifObject*, gif::GifSeverity,
                                 const std::string& message) { warnings.push_back(message); };
   image.LoadFromFile(path);
 }
@@ -40,41 +40,41 @@ int fail(const std::vector<std::string>& warnings, const std::exception& e) {
   return 1;
 }
 
-const char* versionText(gif::TGIFVersion v) {
+const char* versionText(gif::GifVersion v) {
   switch (v) {
-    case gif::TGIFVersion::GIF87a:
+    case gif::GifVersion::GIF87a:
       return "87a";
-    case gif::TGIFVersion::GIF89a:
+    case gif::GifVersion::GIF89a:
       return "89a";
     default:
       return "unknown";
   }
 }
 
-std::string identText(const gif::TGIFApplicationRec& ident) {
+std::string identText(const gif::GifApplicationRec& ident) {
   std::string s;
   for (std::uint8_t c : ident) s += (c >= 0x20 && c < 0x7F) ? char(c) : '?';
   return s;
 }
 
-std::string extensionText(const gif::TGIFExtension& e) {
-  if (auto* g = dynamic_cast<const gif::TGIFGraphicControlExtension*>(&e)) {
+std::string extensionText(const gif::GifExtension& e) {
+  if (auto* g = dynamic_cast<const gif::GifGraphicControlExtension*>(&e)) {
     std::string s = "graphic control (delay " + std::to_string(g->DelayTime * 10) +
                     " ms, disposal " + std::to_string(g->Disposal());
     if (g->Transparent()) s += ", transparent " + std::to_string(g->TransparentColorIndex);
     return s + ")";
   }
-  if (dynamic_cast<const gif::TGIFTextExtension*>(&e)) return "plain text";
-  if (dynamic_cast<const gif::TGIFCommentExtension*>(&e)) return "comment";
-  if (auto* l = dynamic_cast<const gif::TGIFAppExtNSLoop*>(&e))
+  if (dynamic_cast<const gif::GifTextExtension*>(&e)) return "plain text";
+  if (dynamic_cast<const gif::GifCommentExtension*>(&e)) return "comment";
+  if (auto* l = dynamic_cast<const gif::GifAppExtNSLoop*>(&e))
     return "loop " + std::to_string(l->LoopCount) + " (" + identText(l->Ident) + ")";
-  if (auto* a = dynamic_cast<const gif::TGIFApplicationExtension*>(&e))
+  if (auto* a = dynamic_cast<const gif::GifApplicationExtension*>(&e))
     return "application " + identText(a->Ident);
   return "extension";
 }
 
 int runGifInfo(const std::string& file) {
-  TGIFImage image;
+  GifImage image;
   std::vector<std::string> warnings;
   try {
     load(image, file, warnings);
@@ -85,7 +85,7 @@ int runGifInfo(const std::string& file) {
   std::printf("images %d\n", image.Images().Count());
   std::printf("version %s\n", versionText(image.FileVersion()));
   for (int i = 0; i < image.Images().Count(); ++i) {
-    const gif::TGIFSubImage& s = *image.Images().SubImages(i);
+    const gif::GifSubImage& s = *image.Images().SubImages(i);
     std::string line = "image " + std::to_string(i) + ": ";
     if (s.Empty()) {
       line += "no picture";
@@ -108,7 +108,7 @@ int runGifInfo(const std::string& file) {
 }
 
 int runGifDraw(const std::string& file, const std::string& out, std::optional<Size> size) {
-  TGIFImage image;
+  GifImage image;
   std::vector<std::string> warnings;
   try {
     load(image, file, warnings);

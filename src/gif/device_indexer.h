@@ -12,7 +12,7 @@ namespace tapestra::gif {
 
 class DeviceIndexer {
  public:
-  explicit DeviceIndexer(TGIFColorMap& table);
+  explicit DeviceIndexer(GifColorMap& table);
 
   // Converts `count` pixels into `out`. A run of equal pixels carries over from the previous
   // call, so a picture may be converted in pieces. Raises GIFException at a 257th colour.
@@ -39,7 +39,7 @@ class DeviceIndexer {
   };
   static constexpr Color kEmpty = 0xFFFFFFFFu;
 
-  TGIFColorMap& table_;
+  GifColorMap& table_;
   // The last two colours met and their indexes; real colours only after the first pixel.
   bool started_ = false;
   Color colorA_ = 0, colorB_ = 0;

@@ -11,23 +11,23 @@ constexpr int kDisposePrevious = 3;
 
 }  // namespace
 
-GifAnimator::GifAnimator(TGIFImage& image) : image_(image) {
+GifAnimator::GifAnimator(GifImage& image) : image_(image) {
   int extentW = 0, extentH = 0;
   for (int i = 0; i < image.Images().Count(); ++i) {
-    TGIFSubImage* s = image.Images().SubImages(i);
+    GifSubImage* s = image.Images().SubImages(i);
     if (s->Empty()) continue;
     frames_.push_back(s);
     extentW = std::max(extentW, s->Left() + s->Width());
     extentH = std::max(extentH, s->Top() + s->Height());
   }
   size_ = Size{image.Width() ? image.Width() : extentW, image.Height() ? image.Height() : extentH};
-  const TGIFColorMap& global = image.Header().GlobalColorTable();
+  const GifColorMap& global = image.Header().GlobalColorTable();
   if (image.Header().BackgroundColorIndex < global.EntryCount())
     background_ = global.Colors(image.Header().BackgroundColorIndex);
 }
 
 int GifAnimator::delayMs(int frame) const {
-  const TGIFGraphicControlExtension* g = frames_.at(std::size_t(frame))->GraphicControlExtension();
+  const GifGraphicControlExtension* g = frames_.at(std::size_t(frame))->GraphicControlExtension();
   const int ms = g ? g->DelayTime * 10 : 0;
   return ms < 20 ? 100 : ms;
 }
@@ -36,16 +36,16 @@ int GifAnimator::loopCount() const {
   if (image_.DrawOptions & goLoopContinously) return 0;
   if (!(image_.DrawOptions & goLoop)) return 1;
   for (int i = 0; i < image_.Images().Count(); ++i) {
-    const TGIFExtensionList& ext = image_.Images().SubImages(i)->Extensions();
+    const GifExtensionList& ext = image_.Images().SubImages(i)->Extensions();
     for (int e = 0; e < ext.Count(); ++e) {
-      if (auto* loop = dynamic_cast<const TGIFAppExtNSLoop*>(ext.Extensions(e)))
+      if (auto* loop = dynamic_cast<const GifAppExtNSLoop*>(ext.Extensions(e)))
         return loop->LoopCount == 0 ? 0 : loop->LoopCount + 1;
     }
   }
   return 1;
 }
 
-Rect GifAnimator::frameRect(const TGIFSubImage& f) const {
+Rect GifAnimator::frameRect(const GifSubImage& f) const {
   return Rect{f.Left(), f.Top(), f.Left() + f.Width(), f.Top() + f.Height()};
 }
 
@@ -75,8 +75,8 @@ bool GifAnimator::composeNext(Bitmap& canvas) {
     start(canvas);
   } else {
     // What the frame shown last asked to happen before the next one.
-    const TGIFSubImage& last = *frames_[std::size_t(current_)];
-    const TGIFGraphicControlExtension* g = last.GraphicControlExtension();
+    const GifSubImage& last = *frames_[std::size_t(current_)];
+    const GifGraphicControlExtension* g = last.GraphicControlExtension();
     const int disposal = g ? g->Disposal() : 0;
     const Rect r = frameRect(last);
     if (disposal == kDisposeBackground) {
@@ -85,9 +85,9 @@ bool GifAnimator::composeNext(Bitmap& canvas) {
       copyRect(canvas, r, saved_, Rect{0, 0, r.width(), r.height()});
     }
   }
-  TGIFSubImage& frame = *frames_[std::size_t(next)];
+  GifSubImage& frame = *frames_[std::size_t(next)];
   const Rect r = frameRect(frame);
-  const TGIFGraphicControlExtension* g = frame.GraphicControlExtension();
+  const GifGraphicControlExtension* g = frame.GraphicControlExtension();
   haveSaved_ = g && g->Disposal() == kDisposePrevious;
   if (haveSaved_) {
     saved_ = Bitmap(r.width(), r.height(), PixelFormat::Device);

@@ -13,7 +13,7 @@ namespace tapestra::gif {
 class GifAnimator {
  public:
   // The image must outlive the animator and stay unchanged while it is used.
-  explicit GifAnimator(TGIFImage& image);
+  explicit GifAnimator(GifImage& image);
 
   // Frames are the images that carry a picture, in file order.
   int frameCount() const { return int(frames_.size()); }
@@ -39,11 +39,11 @@ class GifAnimator {
   void reset();
 
  private:
-  Rect frameRect(const TGIFSubImage& frame) const;
+  Rect frameRect(const GifSubImage& frame) const;
   void start(Bitmap& canvas);
 
-  TGIFImage& image_;
-  std::vector<TGIFSubImage*> frames_;
+  GifImage& image_;
+  std::vector<GifSubImage*> frames_;
   Size size_;
   Color background_ = kBlack;
   int current_ = -1;

@@ -8,33 +8,33 @@
 
 namespace tapestra::gif {
 
-int TGIFColorMap::BitsPerPixel() const {
+int GifColorMap::BitsPerPixel() const {
   if (count_ == 0) return 0;
   int n = 1;
   while ((1 << n) < count_) ++n;
   return n;
 }
 
-Color TGIFColorMap::Colors(int index) const {
-  const TGIFColor& e = Entry(index);
+Color GifColorMap::Colors(int index) const {
+  const GifColor& e = Entry(index);
   return rgb(e.Red, e.Green, e.Blue);
 }
 
-void TGIFColorMap::Clear() {
+void GifColorMap::Clear() {
   entries_.clear();
   entries_.shrink_to_fit();
   count_ = 0;
 }
 
-void TGIFColorMap::Grow(int n) {
+void GifColorMap::Grow(int n) {
   if (n <= EntryCapacity()) return;
   int capacity = n <= 16 ? 16 : ((n + 31) / 32) * 32;
   capacity = std::min(capacity, 256);
   entries_.resize(std::size_t(capacity));
 }
 
-int TGIFColorMap::FindEntry(Color color) const {
-  const TGIFColor c{redOf(color), greenOf(color), blueOf(color)};
+int GifColorMap::FindEntry(Color color) const {
+  const GifColor c{redOf(color), greenOf(color), blueOf(color)};
   if (SortFlag) {
     for (int i = 0; i < count_; ++i)
       if (entries_[std::size_t(i)] == c) return i;
@@ -45,32 +45,32 @@ int TGIFColorMap::FindEntry(Color color) const {
   return -1;
 }
 
-int TGIFColorMap::Add(Color color) {
+int GifColorMap::Add(Color color) {
   const int found = FindEntry(color);
   if (found >= 0) return found;
   if (count_ >= 256) throw GIFException("Color table overflow");
   if (count_ == EntryCapacity()) Grow(count_ + 1);
-  entries_[std::size_t(count_)] = TGIFColor{redOf(color), greenOf(color), blueOf(color)};
+  entries_[std::size_t(count_)] = GifColor{redOf(color), greenOf(color), blueOf(color)};
   ++count_;
   SortFlag = false;
   Changed();
   return count_ - 1;
 }
 
-void TGIFColorMap::ImportDIBColors(const std::uint8_t* table, int n) {
+void GifColorMap::ImportDIBColors(const std::uint8_t* table, int n) {
   Clear();
   n = std::min(n, 256);
   if (n <= 0) return;
   Grow(n);
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* q = table + 4 * i;  // blue, green, red, reserved
-    entries_[std::size_t(i)] = TGIFColor{q[2], q[1], q[0]};
+    entries_[std::size_t(i)] = GifColor{q[2], q[1], q[0]};
   }
   count_ = n;
   Changed();
 }
 
-void TGIFColorMap::Assign(const TGIFColorMap& source) {
+void GifColorMap::Assign(const GifColorMap& source) {
   if (&source == this) return;
   entries_ = source.entries_;
   count_ = source.count_;
@@ -78,9 +78,9 @@ void TGIFColorMap::Assign(const TGIFColorMap& source) {
   Changed();
 }
 
-std::array<std::uint8_t, 256> TGIFColorMap::Reorder(const std::vector<int>& order) {
+std::array<std::uint8_t, 256> GifColorMap::Reorder(const std::vector<int>& order) {
   std::array<std::uint8_t, 256> remap{};
-  std::vector<TGIFColor> sorted(entries_.size());
+  std::vector<GifColor> sorted(entries_.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
     sorted[i] = entries_[std::size_t(order[i])];
     remap[std::size_t(order[i])] = std::uint8_t(i);
@@ -101,12 +101,12 @@ std::vector<int> orderByUse(const std::array<std::uint64_t, 256>& uses, int coun
   return order;
 }
 
-void countUses(const TGIFSubImage& image, std::array<std::uint64_t, 256>& uses) {
+void countUses(const GifSubImage& image, std::array<std::uint64_t, 256>& uses) {
   const std::uint8_t* p = image.Data();
   for (std::size_t i = 0; i < image.DataSize(); ++i) ++uses[p[i]];
 }
 
-void remapPixels(TGIFSubImage& image, const std::array<std::uint8_t, 256>& remap, int count) {
+void remapPixels(GifSubImage& image, const std::array<std::uint8_t, 256>& remap, int count) {
   std::uint8_t* p = image.Data();
   for (std::size_t i = 0; i < image.DataSize(); ++i)
     if (p[i] < count) p[i] = remap[p[i]];
@@ -114,7 +114,7 @@ void remapPixels(TGIFSubImage& image, const std::array<std::uint8_t, 256>& remap
 
 }  // namespace
 
-void TGIFLocalColorMap::Optimize() {
+void GifLocalColorMap::Optimize() {
   if (EntryCount() == 0) return;
   std::array<std::uint64_t, 256> uses{};
   countUses(*subImage_, uses);
@@ -123,35 +123,35 @@ void TGIFLocalColorMap::Optimize() {
   Changed();
 }
 
-void TGIFLocalColorMap::Changed() {
+void GifLocalColorMap::Changed() {
   subImage_->ColorMapChanged();
 }
 
-void TGIFLocalColorMap::Warning(TGIFSeverity severity, const std::string& message) {
+void GifLocalColorMap::Warning(GifSeverity severity, const std::string& message) {
   subImage_->Warning(severity, message);
 }
 
-void TGIFGlobalColorMap::Optimize() {
+void GifGlobalColorMap::Optimize() {
   if (EntryCount() == 0) return;
-  TGIFImage* image = header_->Image();
+  GifImage* image = header_->Image();
   std::array<std::uint64_t, 256> uses{};
   for (int i = 0; i < image->Images().Count(); ++i) {
-    const TGIFSubImage* sub = image->Images().SubImages(i);
+    const GifSubImage* sub = image->Images().SubImages(i);
     if (sub->LocalColorTable().EntryCount() == 0) countUses(*sub, uses);
   }
   const auto remap = Reorder(orderByUse(uses, EntryCount()));
   for (int i = 0; i < image->Images().Count(); ++i) {
-    TGIFSubImage* sub = image->Images().SubImages(i);
+    GifSubImage* sub = image->Images().SubImages(i);
     if (sub->LocalColorTable().EntryCount() == 0) remapPixels(*sub, remap, EntryCount());
   }
   Changed();
 }
 
-void TGIFGlobalColorMap::Changed() {
+void GifGlobalColorMap::Changed() {
   header_->Image()->PaletteModified();
 }
 
-void TGIFGlobalColorMap::Warning(TGIFSeverity severity, const std::string& message) {
+void GifGlobalColorMap::Warning(GifSeverity severity, const std::string& message) {
   header_->Warning(severity, message);
 }
 

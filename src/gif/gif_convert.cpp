@@ -1,4 +1,4 @@
-// Assign of a TGIFSubImage from a platform Bitmap: exact colours for Device pictures, the
+// Assign of a GifSubImage from a platform Bitmap: exact colours for Device pictures, the
 // bitmap's own palette and indexes for 1, 4 and 8 bits, the halftone palette for the rest.
 
 #include <algorithm>
@@ -63,11 +63,11 @@ TemporaryDib makeDib(const Bitmap& copy) {
 
 }  // namespace
 
-void TGIFSubImage::ConvertProgress(TProgressStage stage, int percent) {
-  if (TGIFImage* image = Image()) image->Progress(this, stage, percent, false, kConverting);
+void GifSubImage::ConvertProgress(ProgressStage stage, int percent) {
+  if (GifImage* image = Image()) image->Progress(this, stage, percent, false, kConverting);
 }
 
-void TGIFSubImage::Assign(const Bitmap& source, bool keepCopy) {
+void GifSubImage::Assign(const Bitmap& source, bool keepCopy) {
   Clear();
   if (source.empty()) return;
   // Width and height are 16 bits on file; refuse before any work.
@@ -87,7 +87,7 @@ void TGIFSubImage::Assign(const Bitmap& source, bool keepCopy) {
   ImageDescriptor.Height = std::uint16_t(pixels->height());
   const bool device = pixels->format() == PixelFormat::Device;
   NewImage();
-  ConvertProgress(TProgressStage::Starting, 0);
+  ConvertProgress(ProgressStage::Starting, 0);
   try {
     if (device) {
       AssignDevice(*pixels);
@@ -95,32 +95,32 @@ void TGIFSubImage::Assign(const Bitmap& source, bool keepCopy) {
       AssignPalettised(*pixels);
     }
   } catch (...) {
-    ConvertProgress(TProgressStage::Ending, 0);
+    ConvertProgress(ProgressStage::Ending, 0);
     throw;
   }
-  ConvertProgress(TProgressStage::Ending, 100);
+  ConvertProgress(ProgressStage::Ending, 100);
 }
 
-void TGIFSubImage::Assign(IndexedPicture& source) {
+void GifSubImage::Assign(IndexedPicture& source) {
   Clear();
   if (source.width <= 0 || source.height <= 0) return;
   ImageDescriptor.Width = std::uint16_t(source.width);
   ImageDescriptor.Height = std::uint16_t(source.height);
-  ConvertProgress(TProgressStage::Starting, 0);
+  ConvertProgress(ProgressStage::Starting, 0);
   // The colours go in as the conversion added them, so the table is the same.
   for (const Color c : source.colors) localColorTable_.Add(c);
   data_ = std::move(source.indexes);
   dataSize_ = std::size_t(source.width) * std::size_t(source.height);
-  ConvertProgress(TProgressStage::Ending, 100);
+  ConvertProgress(ProgressStage::Ending, 100);
 }
 
-void TGIFSubImage::ReturnData(IndexedPicture& source) {
+void GifSubImage::ReturnData(IndexedPicture& source) {
   if (!data_) return;
   source.indexes = std::move(data_);
   dataSize_ = 0;
 }
 
-DeviceIndexer::DeviceIndexer(TGIFColorMap& table) : table_(table) {
+DeviceIndexer::DeviceIndexer(GifColorMap& table) : table_(table) {
   for (Slot& s : slots_) s = Slot{kEmpty, 0};
 }
 
@@ -208,7 +208,7 @@ void DeviceIndexer::convert(const Color* pixels, std::size_t count, std::uint8_t
   for (; i < count; ++i) out[i] = lookup(colorOnly(pixels[i]));
 }
 
-void TGIFSubImage::AssignDevice(const Bitmap& copy) {
+void GifSubImage::AssignDevice(const Bitmap& copy) {
   const int width = Width(), height = Height();
   DeviceIndexer indexer(localColorTable_);
   std::uint8_t* out = data_.get();
@@ -216,7 +216,7 @@ void TGIFSubImage::AssignDevice(const Bitmap& copy) {
   // reports are converted as one span and runs go on across row ends.
   const bool contiguous = copy.stride() == 4 * width;
   for (int y = 0; y < height; y += 32) {
-    ConvertProgress(TProgressStage::Running, int(std::int64_t(y) * 100 / height));
+    ConvertProgress(ProgressStage::Running, int(std::int64_t(y) * 100 / height));
     const int rows = std::min(32, height - y);
     if (contiguous) {
       indexer.convert(copy.deviceRow(y), std::size_t(rows) * std::size_t(width), out);
@@ -228,7 +228,7 @@ void TGIFSubImage::AssignDevice(const Bitmap& copy) {
   }
 }
 
-void TGIFSubImage::AssignPalettised(const Bitmap& copy) {
+void GifSubImage::AssignPalettised(const Bitmap& copy) {
   const TemporaryDib dib = makeDib(copy);
   const int n = dib.colorsUsed != 0 ? dib.colorsUsed : 1 << dib.bitsPerPixel;
   // May drop the copy (a palettised rendering); the pixels come from the DIB.
@@ -236,7 +236,7 @@ void TGIFSubImage::AssignPalettised(const Bitmap& copy) {
   const int width = Width(), height = Height();
   std::uint8_t* out = data_.get();
   for (int r = 0; r < height; ++r) {
-    if (r % 32 == 0) ConvertProgress(TProgressStage::Running, int(std::int64_t(r) * 100 / height));
+    if (r % 32 == 0) ConvertProgress(ProgressStage::Running, int(std::int64_t(r) * 100 / height));
     const std::uint8_t* row = dib.imageRow(r);
     switch (dib.bitsPerPixel) {
       case 8:

@@ -17,7 +17,7 @@
 namespace tapestra::gif {
 
 // Process-wide drawing settings; the drawing side reads them.
-TGIFDrawOptions GIFImageDefaultDrawOptions =
+GifDrawOptions GIFImageDefaultDrawOptions =
     goAsync | goTransparent | goAnimate | goLoop | goDither | goAutoDither;  // 399
 bool GIFPaletteDisplay = false;
 
@@ -35,10 +35,10 @@ int MulDiv(int a, int b, int c) {
 namespace {
 
 // Extent of the frames on one axis, for a logical screen side of 0.
-int framesExtent(const TGIFImage& gif, bool horizontal) {
+int framesExtent(const GifImage& gif, bool horizontal) {
   int extent = 0;
   for (int i = 0; i < gif.Images().Count(); ++i) {
-    const TGIFSubImage& s = *gif.Images().SubImages(i);
+    const GifSubImage& s = *gif.Images().SubImages(i);
     extent = std::max(extent, horizontal ? s.Left() + s.Width() : s.Top() + s.Height());
   }
   return std::max(extent, 1);
@@ -67,7 +67,7 @@ std::vector<Span> spans(int dstStart, int from, int to, int dstLen, int srcLen) 
 
 }  // namespace
 
-Rect frameRect(const TGIFImage& gif, const TGIFSubImage& image, Rect r) {
+Rect frameRect(const GifImage& gif, const GifSubImage& image, Rect r) {
   const int sw =
       gif.Header().LogicalScreenWidth ? gif.Header().LogicalScreenWidth : framesExtent(gif, true);
   const int sh = gif.Header().LogicalScreenHeight ? gif.Header().LogicalScreenHeight
@@ -78,7 +78,7 @@ Rect frameRect(const TGIFImage& gif, const TGIFSubImage& image, Rect r) {
               r.top + MulDiv(image.Top() + image.Height(), h, sh)};
 }
 
-void TGIFSubImage::Draw(Bitmap& target, Rect r, bool transparent) {
+void GifSubImage::Draw(Bitmap& target, Rect r, bool transparent) {
   if (Empty() || r.empty()) return;
   const Bitmap& picture = GetBitmap();
   const int w = Width(), h = Height();
@@ -131,12 +131,12 @@ struct DrawingGuard {
 
 }  // namespace
 
-void TGIFImage::StopDraw() {}  // still drawing is synchronous; the animator runs outside
+void GifImage::StopDraw() {}  // still drawing is synchronous; the animator runs outside
 
-void TGIFImage::Draw(Bitmap& target, Rect r) {
+void GifImage::Draw(Bitmap& target, Rect r) {
   if (drawing_ || images_.Count() == 0) return;
   DrawingGuard guard(drawing_);
-  TGIFSubImage* image = images_.SubImages(0);
+  GifSubImage* image = images_.SubImages(0);
   if (images_.Count() > 1 && (DrawOptions & goAnimate)) {
     // A still draw of an animation shows its first frame: the first image with a picture.
     for (int i = 0; i < images_.Count(); ++i) {

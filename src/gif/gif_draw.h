@@ -5,8 +5,8 @@
 
 namespace tapestra::gif {
 
-class TGIFImage;
-class TGIFSubImage;
+class GifImage;
+class GifSubImage;
 
 // a * b / c with a 64-bit intermediate, rounded to the nearest integer, halves away from zero.
 // c must not be 0.
@@ -14,6 +14,6 @@ int MulDiv(int a, int b, int c);
 
 // Where an image's frame lands when the whole logical screen is drawn into `r`. A logical
 // screen side of 0 is taken as the extent of the frames on that axis.
-Rect frameRect(const TGIFImage& gif, const TGIFSubImage& image, Rect r);
+Rect frameRect(const GifImage& gif, const GifSubImage& image, Rect r);
 
 }  // namespace tapestra::gif

@@ -9,64 +9,64 @@
 
 namespace tapestra::gif {
 
-TGIFExtension::TGIFExtension(TGIFSubImage* subImage)
-    : TGIFItem(subImage ? subImage->Image() : nullptr), subImage_(subImage) {}
+GifExtension::GifExtension(GifSubImage* subImage)
+    : GifItem(subImage ? subImage->Image() : nullptr), subImage_(subImage) {}
 
-void TGIFExtension::SetSubImage(TGIFSubImage* subImage) {
+void GifExtension::SetSubImage(GifSubImage* subImage) {
   subImage_ = subImage;
   SetImage(subImage ? subImage->Image() : nullptr);
 }
 
-TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage* subImage)
-    : TGIFExtension(subImage) {
+GifGraphicControlExtension::GifGraphicControlExtension(GifSubImage* subImage)
+    : GifExtension(subImage) {
   ClaimSubImage();
 }
 
-TGIFGraphicControlExtension::~TGIFGraphicControlExtension() {
+GifGraphicControlExtension::~GifGraphicControlExtension() {
   if (SubImage() && SubImage()->GraphicControlExtension() == this)
     SubImage()->SetGraphicControlExtension(nullptr);
 }
 
-void TGIFGraphicControlExtension::ClaimSubImage() {
+void GifGraphicControlExtension::ClaimSubImage() {
   if (SubImage() && !SubImage()->GraphicControlExtension())
     SubImage()->SetGraphicControlExtension(this);
 }
 
-std::unique_ptr<TGIFExtension> TGIFGraphicControlExtension::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifGraphicControlExtension::Clone(GifSubImage* owner) const {
   auto copy = CloneTo(*this, owner);
   copy->ClaimSubImage();
   return copy;
 }
 
-std::unique_ptr<TGIFExtension> TGIFTextExtension::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifTextExtension::Clone(GifSubImage* owner) const {
   return CloneTo(*this, owner);
 }
 
-std::unique_ptr<TGIFExtension> TGIFCommentExtension::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifCommentExtension::Clone(GifSubImage* owner) const {
   return CloneTo(*this, owner);
 }
 
-std::unique_ptr<TGIFExtension> TGIFApplicationExtension::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifApplicationExtension::Clone(GifSubImage* owner) const {
   return CloneTo(*this, owner);
 }
 
-void TGIFApplicationExtension::SetIdent(const std::string& identifier,
-                                        const std::string& authentication) {
+void GifApplicationExtension::SetIdent(const std::string& identifier,
+                                       const std::string& authentication) {
   Ident.fill(0);
   std::memcpy(Ident.data(), identifier.data(), std::min<std::size_t>(8, identifier.size()));
   std::memcpy(Ident.data() + 8, authentication.data(),
               std::min<std::size_t>(3, authentication.size()));
 }
 
-std::unique_ptr<TGIFExtension> TGIFUnknownAppExtension::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifUnknownAppExtension::Clone(GifSubImage* owner) const {
   return CloneTo(*this, owner);
 }
 
-TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage* subImage) : TGIFApplicationExtension(subImage) {
+GifAppExtNSLoop::GifAppExtNSLoop(GifSubImage* subImage) : GifApplicationExtension(subImage) {
   SetIdent("NETSCAPE", "2.0");
 }
 
-std::unique_ptr<TGIFExtension> TGIFAppExtNSLoop::Clone(TGIFSubImage* owner) const {
+std::unique_ptr<GifExtension> GifAppExtNSLoop::Clone(GifSubImage* owner) const {
   return CloneTo(*this, owner);
 }
 

@@ -15,13 +15,13 @@ namespace tapestra::gif {
 
 namespace {
 
-void charge(const TGIFItem& item, std::int64_t bytes) {
-  if (TGIFImage* image = item.Image()) image->ChargeLoad(bytes);
+void charge(const GifItem& item, std::int64_t bytes) {
+  if (GifImage* image = item.Image()) image->ChargeLoad(bytes);
 }
 
 // Sub-blocks as text lines: each sub-block one line, cut at its first zero byte. Ends at a 0
 // length, or silently when the stream ends before a length byte.
-void readTextSubBlocks(Stream& stream, const TGIFItem& owner, TGIFText& text) {
+void readTextSubBlocks(Stream& stream, const GifItem& owner, GifText& text) {
   for (;;) {
     const int length = stream.readByte();
     if (length <= 0) return;
@@ -34,25 +34,25 @@ void readTextSubBlocks(Stream& stream, const TGIFItem& owner, TGIFText& text) {
 }
 
 template <class T>
-std::unique_ptr<TGIFExtension> create(TGIFSubImage* subImage) {
+std::unique_ptr<GifExtension> create(GifSubImage* subImage) {
   return std::make_unique<T>(subImage);
 }
 
 // A class without a ClassForReading answers for itself; only the base application class looks
 // further, at the identifier.
-const TGIFExtensionClass kGraphicControlClass{&create<TGIFGraphicControlExtension>, nullptr};
-const TGIFExtensionClass kTextClass{&create<TGIFTextExtension>, nullptr};
-const TGIFExtensionClass kCommentClass{&create<TGIFCommentExtension>, nullptr};
-const TGIFExtensionClass kNSLoopClass{&create<TGIFAppExtNSLoop>, nullptr};
-const TGIFExtensionClass kUnknownAppClass{&create<TGIFUnknownAppExtension>, nullptr};
-const TGIFExtensionClass* applicationClassFor(Stream& stream);
-const TGIFExtensionClass kApplicationClass{&create<TGIFApplicationExtension>, &applicationClassFor};
+const GifExtensionClass kGraphicControlClass{&create<GifGraphicControlExtension>, nullptr};
+const GifExtensionClass kTextClass{&create<GifTextExtension>, nullptr};
+const GifExtensionClass kCommentClass{&create<GifCommentExtension>, nullptr};
+const GifExtensionClass kNSLoopClass{&create<GifAppExtNSLoop>, nullptr};
+const GifExtensionClass kUnknownAppClass{&create<GifUnknownAppExtension>, nullptr};
+const GifExtensionClass* applicationClassFor(Stream& stream);
+const GifExtensionClass kApplicationClass{&create<GifApplicationExtension>, &applicationClassFor};
 
 // The class of an application block, chosen by its identifier; the stream is just after the
 // label. Null when there is none: the stream ends first, or a 10-byte identifier is cut short.
 // A first sub-block longer than 11 bytes keeps its data as an unknown application extension
 // (its identifier is its first 11 bytes).
-const TGIFExtensionClass* applicationClassFor(Stream& stream) {
+const GifExtensionClass* applicationClassFor(Stream& stream) {
   const int length = stream.readByte();
   if (length < 0) return nullptr;
   if (length == 10) {
@@ -61,9 +61,9 @@ const TGIFExtensionClass* applicationClassFor(Stream& stream) {
     return &kUnknownAppClass;
   }
   if (length == 11) {
-    TGIFApplicationRec ident;
+    GifApplicationRec ident;
     if (stream.read(ident.data(), ident.size()) == ident.size()) {
-      const TGIFExtensionClass* cls = AppExtensionList().FindExtension(ident);
+      const GifExtensionClass* cls = AppExtensionList().FindExtension(ident);
       return cls ? cls : &kUnknownAppClass;
     }
     return &kApplicationClass;
@@ -72,8 +72,8 @@ const TGIFExtensionClass* applicationClassFor(Stream& stream) {
   return &kApplicationClass;  // too short: its own reading refuses it
 }
 
-TGIFApplicationRec identOf(const char* text) {
-  TGIFApplicationRec ident;
+GifApplicationRec identOf(const char* text) {
+  GifApplicationRec ident;
   std::memcpy(ident.data(), text, ident.size());
   return ident;
 }
@@ -82,29 +82,29 @@ TGIFApplicationRec identOf(const char* text) {
 
 // --- registries -----------------------------------------------------------------------------
 
-void TExtensionList::Add(std::uint8_t label, const TGIFExtensionClass* cls) {
+void ExtensionRegistry::Add(std::uint8_t label, const GifExtensionClass* cls) {
   entries_.emplace_back(label, cls);
 }
 
-const TGIFExtensionClass* TExtensionList::FindExtension(std::uint8_t label) const {
+const GifExtensionClass* ExtensionRegistry::FindExtension(std::uint8_t label) const {
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (it->first == label) return it->second;
   return nullptr;
 }
 
-void TAppExtensionList::Add(const TGIFApplicationRec& ident, const TGIFExtensionClass* cls) {
+void AppExtensionRegistry::Add(const GifApplicationRec& ident, const GifExtensionClass* cls) {
   entries_.emplace_back(ident, cls);
 }
 
-const TGIFExtensionClass* TAppExtensionList::FindExtension(const TGIFApplicationRec& ident) const {
+const GifExtensionClass* AppExtensionRegistry::FindExtension(const GifApplicationRec& ident) const {
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
     if (it->first == ident) return it->second;
   return nullptr;
 }
 
-TExtensionList& ExtensionList() {
-  static TExtensionList* list = [] {
-    auto* l = new TExtensionList;  // lives until the process ends, like the unit
+ExtensionRegistry& ExtensionList() {
+  static ExtensionRegistry* list = [] {
+    auto* l = new ExtensionRegistry;  // lives until the process ends, like the unit
     l->Add(kPlainTextLabel, &kTextClass);
     l->Add(kGraphicControlLabel, &kGraphicControlClass);
     l->Add(kCommentLabel, &kCommentClass);
@@ -114,9 +114,9 @@ TExtensionList& ExtensionList() {
   return *list;
 }
 
-TAppExtensionList& AppExtensionList() {
-  static TAppExtensionList* list = [] {
-    auto* l = new TAppExtensionList;
+AppExtensionRegistry& AppExtensionList() {
+  static AppExtensionRegistry* list = [] {
+    auto* l = new AppExtensionRegistry;
     l->Add(identOf("NETSCAPE2.0"), &kNSLoopClass);
     l->Add(identOf("ANIMEXTS1.0"), &kNSLoopClass);
     return l;
@@ -126,8 +126,8 @@ TAppExtensionList& AppExtensionList() {
 
 // --- the extensions of one image -------------------------------------------------------------
 
-void TGIFExtensionList::LoadFromStream(Stream& stream) {
-  TGIFImage* owner = Image();
+void GifExtensionList::LoadFromStream(Stream& stream) {
+  GifImage* owner = Image();
   for (;;) {
     const int b = stream.readByte();
     if (b < 0) return;
@@ -136,25 +136,25 @@ void TGIFExtensionList::LoadFromStream(Stream& stream) {
       return;
     }
     if (b != kExtensionIntroducer) {
-      Warning(TGIFSeverity::Warning, "Invalid extension introducer");
+      Warning(GifSeverity::Warning, "Invalid extension introducer");
       stepBack(stream, 1);
       return;
     }
     const std::int64_t introducer = stream.position() - 1;
     const int label = stream.readByte();
-    const TGIFExtensionClass* cls =
+    const GifExtensionClass* cls =
         label < 0 ? nullptr : ExtensionList().FindExtension(std::uint8_t(label));
     // A class may refine itself by what follows (the application identifier) until one
     // answers for itself.
     while (cls && cls->ClassForReading) {
-      const TGIFExtensionClass* refined = cls->ClassForReading(stream);
+      const GifExtensionClass* refined = cls->ClassForReading(stream);
       if (refined == cls) break;
       cls = refined;
     }
     if (!cls) throw GIFException("Unknown extension type");
     stream.seek(introducer);
     if (owner) owner->ChargeLoad(kBlockCharge);
-    std::unique_ptr<TGIFExtension> extension = cls->Create(SubImage());
+    std::unique_ptr<GifExtension> extension = cls->Create(SubImage());
     extension->LoadFromStream(stream);
     Add(std::move(extension));
   }
@@ -162,13 +162,13 @@ void TGIFExtensionList::LoadFromStream(Stream& stream) {
 
 // --- each kind --------------------------------------------------------------------------------
 
-void TGIFExtension::LoadFromStream(Stream& stream) {
+void GifExtension::LoadFromStream(Stream& stream) {
   std::uint8_t head[2];
   readFixed(stream, head, sizeof head);
 }
 
-void TGIFGraphicControlExtension::LoadFromStream(Stream& stream) {
-  TGIFExtension::LoadFromStream(stream);
+void GifGraphicControlExtension::LoadFromStream(Stream& stream) {
+  GifExtension::LoadFromStream(stream);
   std::uint8_t b[6];
   readFixed(stream, b, sizeof b);  // taken as it stands: no check of size or terminator
   BlockSize = b[0];
@@ -179,8 +179,8 @@ void TGIFGraphicControlExtension::LoadFromStream(Stream& stream) {
   if ((PackedFields & 0x01) && SubImage()) SubImage()->SetTransparent(true);
 }
 
-void TGIFTextExtension::LoadFromStream(Stream& stream) {
-  TGIFExtension::LoadFromStream(stream);
+void GifTextExtension::LoadFromStream(Stream& stream) {
+  GifExtension::LoadFromStream(stream);
   std::uint8_t b[13];
   readFixed(stream, b, sizeof b);
   BlockSize = b[0];
@@ -196,14 +196,14 @@ void TGIFTextExtension::LoadFromStream(Stream& stream) {
   readTextSubBlocks(stream, *this, Text);
 }
 
-void TGIFCommentExtension::LoadFromStream(Stream& stream) {
-  TGIFExtension::LoadFromStream(stream);
+void GifCommentExtension::LoadFromStream(Stream& stream) {
+  GifExtension::LoadFromStream(stream);
   Text.clear();
   readTextSubBlocks(stream, *this, Text);
 }
 
-void TGIFApplicationExtension::LoadFromStream(Stream& stream) {
-  TGIFExtension::LoadFromStream(stream);
+void GifApplicationExtension::LoadFromStream(Stream& stream) {
+  GifExtension::LoadFromStream(stream);
   const int length = stream.readByte();
   if (length < 0) throw GIFException("Premature end of data");
   if (length < 10) throw GIFException("Unsupported Application Extension block size");
@@ -214,7 +214,7 @@ void TGIFApplicationExtension::LoadFromStream(Stream& stream) {
   LoadData(stream);
 }
 
-void TGIFApplicationExtension::LoadData(Stream& stream) {
+void GifApplicationExtension::LoadData(Stream& stream) {
   // No class knows the data: it is passed over.
   for (;;) {
     const int length = stream.readByte();
@@ -223,24 +223,24 @@ void TGIFApplicationExtension::LoadData(Stream& stream) {
   }
 }
 
-void TGIFBlock::LoadFromStream(Stream& stream, std::uint8_t size) {
+void GifBlock::LoadFromStream(Stream& stream, std::uint8_t size) {
   Data.resize(size);
   readFixed(stream, Data.data(), size);
 }
 
-void TGIFUnknownAppExtension::LoadData(Stream& stream) {
+void GifUnknownAppExtension::LoadData(Stream& stream) {
   Blocks.clear();
   for (;;) {
     const int length = stream.readByte();
     if (length <= 0) return;
     charge(*this, kBlockCharge + length);
-    TGIFBlock block;
+    GifBlock block;
     block.LoadFromStream(stream, std::uint8_t(length));
     Blocks.push_back(std::move(block));
   }
 }
 
-void TGIFAppExtNSLoop::LoadData(Stream& stream) {
+void GifAppExtNSLoop::LoadData(Stream& stream) {
   // 3, 1, the loop count, 0: nothing else is a looping block.
   if (stream.readByte() != 3 || stream.readByte() != 1) throw GIFException("Invalid GIF data");
   std::uint8_t count[2];

@@ -14,32 +14,32 @@ namespace tapestra::gif {
 
 // A "class reference" for the extension registries of the reader: creates an extension of the
 // class and, for reading, tells which class the block at the stream really is.
-struct TGIFExtensionClass {
-  std::unique_ptr<TGIFExtension> (*Create)(TGIFSubImage* subImage);
+struct GifExtensionClass {
+  std::unique_ptr<GifExtension> (*Create)(GifSubImage* subImage);
   // The class that reads the block (itself, or a refinement); stream just after the label.
-  const TGIFExtensionClass* (*ClassForReading)(Stream& stream);
+  const GifExtensionClass* (*ClassForReading)(Stream& stream);
 };
 
-class TExtensionList {
+class ExtensionRegistry {
  public:
-  void Add(std::uint8_t label, const TGIFExtensionClass* cls);
+  void Add(std::uint8_t label, const GifExtensionClass* cls);
   // Searches from the most recently registered entry backwards; null when absent.
-  const TGIFExtensionClass* FindExtension(std::uint8_t label) const;
+  const GifExtensionClass* FindExtension(std::uint8_t label) const;
 
  private:
-  std::vector<std::pair<std::uint8_t, const TGIFExtensionClass*>> entries_;
+  std::vector<std::pair<std::uint8_t, const GifExtensionClass*>> entries_;
 };
 
-class TAppExtensionList {
+class AppExtensionRegistry {
  public:
-  void Add(const TGIFApplicationRec& ident, const TGIFExtensionClass* cls);
-  const TGIFExtensionClass* FindExtension(const TGIFApplicationRec& ident) const;
+  void Add(const GifApplicationRec& ident, const GifExtensionClass* cls);
+  const GifExtensionClass* FindExtension(const GifApplicationRec& ident) const;
 
  private:
-  std::vector<std::pair<TGIFApplicationRec, const TGIFExtensionClass*>> entries_;
+  std::vector<std::pair<GifApplicationRec, const GifExtensionClass*>> entries_;
 };
 
-TExtensionList& ExtensionList();
-TAppExtensionList& AppExtensionList();
+ExtensionRegistry& ExtensionList();
+AppExtensionRegistry& AppExtensionList();
 
 }  // namespace tapestra::gif

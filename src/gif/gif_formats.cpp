@@ -17,8 +17,8 @@ std::string upper(std::string s) {
 PictureFormats& PictureFormats::instance() {
   static PictureFormats* formats = [] {
     auto* f = new PictureFormats;  // lives as long as the process
-    f->add("GIF", "GIF Image", [](const std::string& path) -> std::unique_ptr<TGraphic> {
-      auto image = std::make_unique<TGIFImage>();
+    f->add("GIF", "GIF Image", [](const std::string& path) -> std::unique_ptr<Graphic> {
+      auto image = std::make_unique<GifImage>();
       image->LoadFromFile(path);
       return image;
     });
@@ -50,7 +50,7 @@ const PictureFormat* PictureFormats::find(const std::string& fileName) const {
   return nullptr;
 }
 
-std::unique_ptr<TGraphic> loadPicture(const std::string& path) {
+std::unique_ptr<Graphic> loadPicture(const std::string& path) {
   const PictureFormat* format = PictureFormats::instance().find(path);
   if (!format) throw GIFException("Unknown picture file extension");
   return format->load(path);

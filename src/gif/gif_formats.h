@@ -1,6 +1,6 @@
 #pragma once
 // The picture formats that a file name's extension selects: the preview dialog loads a file
-// through them. The GIF unit registers "GIF" ("GIF Image", TGIFImage) once per process.
+// through them. The GIF unit registers "GIF" ("GIF Image", GifImage) once per process.
 
 #include <functional>
 #include <memory>
@@ -11,7 +11,7 @@
 
 namespace tapestra::gif {
 
-using PictureFactory = std::function<std::unique_ptr<TGraphic>(const std::string& path)>;
+using PictureFactory = std::function<std::unique_ptr<Graphic>(const std::string& path)>;
 
 struct PictureFormat {
   std::string extension;  // without the dot, as registered ("GIF")
@@ -36,6 +36,6 @@ class PictureFormats {
 
 // Loads a picture through the format its name selects. Raises GIFException "Unknown picture
 // file extension" when none does, and what the format's loader raises.
-std::unique_ptr<TGraphic> loadPicture(const std::string& path);
+std::unique_ptr<Graphic> loadPicture(const std::string& path);
 
 }  // namespace tapestra::gif

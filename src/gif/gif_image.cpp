@@ -10,61 +10,61 @@ namespace tapestra::gif {
 
 // --- items and lists -------------------------------------------------------------------------
 
-void TGIFItem::Warning(TGIFSeverity severity, const std::string& message) {
+void GifItem::Warning(GifSeverity severity, const std::string& message) {
   if (image_) image_->Warning(this, severity, message);
 }
 
-int TGIFList::Add(std::unique_ptr<TGIFItem> item) {
+int GifList::Add(std::unique_ptr<GifItem> item) {
   items_.push_back(std::move(item));
   return Count() - 1;
 }
 
-void TGIFList::Insert(int index, std::unique_ptr<TGIFItem> item) {
+void GifList::Insert(int index, std::unique_ptr<GifItem> item) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, std::move(item));
 }
 
-void TGIFList::Delete(int index) {
+void GifList::Delete(int index) {
   items_.erase(items_.begin() + index);
 }
 
-std::unique_ptr<TGIFItem> TGIFList::Extract(int index) {
-  std::unique_ptr<TGIFItem> item = std::move(items_[std::size_t(index)]);
+std::unique_ptr<GifItem> GifList::Extract(int index) {
+  std::unique_ptr<GifItem> item = std::move(items_[std::size_t(index)]);
   items_.erase(items_.begin() + index);
   return item;
 }
 
-int TGIFList::IndexOf(const TGIFItem* item) const {
+int GifList::IndexOf(const GifItem* item) const {
   for (int i = 0; i < Count(); ++i)
     if (items_[std::size_t(i)].get() == item) return i;
   return -1;
 }
 
-void TGIFList::Clear() {
+void GifList::Clear() {
   // Items are destroyed while the list still exists, last first.
   while (!items_.empty()) items_.pop_back();
 }
 
-void TGIFList::Warning(TGIFSeverity severity, const std::string& message) {
+void GifList::Warning(GifSeverity severity, const std::string& message) {
   if (image_) image_->Warning(this, severity, message);
 }
 
-TGIFSubImage* TGIFImageList::SubImages(int index) const {
-  return static_cast<TGIFSubImage*>(Items(index));
+GifSubImage* GifImageList::SubImages(int index) const {
+  return static_cast<GifSubImage*>(Items(index));
 }
 
-TGIFExtensionList::TGIFExtensionList(TGIFSubImage* subImage)
-    : TGIFList(subImage->Image()), subImage_(subImage) {}
+GifExtensionList::GifExtensionList(GifSubImage* subImage)
+    : GifList(subImage->Image()), subImage_(subImage) {}
 
-TGIFExtension* TGIFExtensionList::Extensions(int index) const {
-  return static_cast<TGIFExtension*>(Items(index));
+GifExtension* GifExtensionList::Extensions(int index) const {
+  return static_cast<GifExtension*>(Items(index));
 }
 
 // --- header ----------------------------------------------------------------------------------
 
-TGIFHeader::TGIFHeader(TGIFImage* image) : TGIFItem(image), globalColorTable_(this) {}
+GifHeader::GifHeader(GifImage* image) : GifItem(image), globalColorTable_(this) {}
 
-void TGIFHeader::AssignTo(TGIFHeader& dest) const {
+void GifHeader::AssignTo(GifHeader& dest) const {
   dest.LogicalScreenWidth = LogicalScreenWidth;
   dest.LogicalScreenHeight = LogicalScreenHeight;
   dest.PackedFields = PackedFields;
@@ -73,15 +73,15 @@ void TGIFHeader::AssignTo(TGIFHeader& dest) const {
   dest.globalColorTable_.Assign(globalColorTable_);
 }
 
-TGIFVersion TGIFHeader::Version() const {
-  return (globalColorTable_.SortFlag || PixelAspectRatio != 0) ? TGIFVersion::GIF89a
-                                                               : TGIFVersion::GIF87a;
+GifVersion GifHeader::Version() const {
+  return (globalColorTable_.SortFlag || PixelAspectRatio != 0) ? GifVersion::GIF89a
+                                                               : GifVersion::GIF87a;
 }
 
 namespace {
 
 // The deepest colour table of the image: the global one or any image's local one.
-int largestColorBits(const TGIFImage& image) {
+int largestColorBits(const GifImage& image) {
   int bits = image.Header().GlobalColorTable().BitsPerPixel();
   for (int i = 0; i < image.Images().Count(); ++i)
     bits = std::max(bits, image.Images().SubImages(i)->LocalColorTable().BitsPerPixel());
@@ -90,7 +90,7 @@ int largestColorBits(const TGIFImage& image) {
 
 }  // namespace
 
-void TGIFHeader::Prepare() {
+void GifHeader::Prepare() {
   const int g = globalColorTable_.BitsPerPixel();
   const int m = largestColorBits(*Image());
   const bool hasGlobal = globalColorTable_.EntryCount() > 0;
@@ -105,7 +105,7 @@ void TGIFHeader::Prepare() {
   PackedFields = packed;
 }
 
-void TGIFHeader::Clear() {
+void GifHeader::Clear() {
   globalColorTable_.Clear();
   LogicalScreenWidth = 0;
   LogicalScreenHeight = 0;
@@ -114,14 +114,14 @@ void TGIFHeader::Clear() {
 
 // --- images ----------------------------------------------------------------------------------
 
-TGIFSubImage::TGIFSubImage(TGIFImage* image)
-    : TGIFItem(image), localColorTable_(this), extensions_(this) {}
+GifSubImage::GifSubImage(GifImage* image)
+    : GifItem(image), localColorTable_(this), extensions_(this) {}
 
-TGIFSubImage::~TGIFSubImage() {
+GifSubImage::~GifSubImage() {
   Clear();
 }
 
-void TGIFSubImage::SetInterlaced(bool on) {
+void GifSubImage::SetInterlaced(bool on) {
   if (on) {
     ImageDescriptor.PackedFields |= kIdInterlaced;
   } else {
@@ -129,30 +129,30 @@ void TGIFSubImage::SetInterlaced(bool on) {
   }
 }
 
-void TGIFSubImage::NewImage() {
+void GifSubImage::NewImage() {
   data_.reset();
   dataSize_ = std::size_t(Width()) * std::size_t(Height());
   if (dataSize_ > 0) data_.reset(new std::uint8_t[dataSize_]);
 }
 
-bool TGIFSubImage::Empty() const {
+bool GifSubImage::Empty() const {
   return !data_ || dataSize_ == 0 || Width() == 0 || Height() == 0;
 }
 
-TGIFVersion TGIFSubImage::Version() const {
-  if (localColorTable_.SortFlag) return TGIFVersion::GIF89a;
-  TGIFVersion v = TGIFVersion::GIF87a;
+GifVersion GifSubImage::Version() const {
+  if (localColorTable_.SortFlag) return GifVersion::GIF89a;
+  GifVersion v = GifVersion::GIF87a;
   for (int i = 0; i < extensions_.Count(); ++i)
     v = std::max(v, extensions_.Extensions(i)->Version());
   return v;
 }
 
-int TGIFSubImage::ColorResolution() const {
+int GifSubImage::ColorResolution() const {
   if (localColorTable_.EntryCount() > 0) return localColorTable_.BitsPerPixel();
   return largestColorBits(*Image());
 }
 
-void TGIFSubImage::Prepare() {
+void GifSubImage::Prepare() {
   std::uint8_t& packed = ImageDescriptor.PackedFields;
   if (localColorTable_.EntryCount() > 0) {
     packed = std::uint8_t(kIdLocalColorTable | (localColorTable_.SortFlag ? kIdSort : 0) |
@@ -162,7 +162,7 @@ void TGIFSubImage::Prepare() {
   }
 }
 
-void TGIFSubImage::Clear() {
+void GifSubImage::Clear() {
   extensions_.Clear();
   localColorTable_.Clear();
   data_.reset();
@@ -176,7 +176,7 @@ void TGIFSubImage::Clear() {
   FreeMask();
 }
 
-void TGIFSubImage::Assign(const TGIFSubImage& source) {
+void GifSubImage::Assign(const GifSubImage& source) {
   if (&source == this) return;
   Clear();
   ImageDescriptor = source.ImageDescriptor;
@@ -192,7 +192,7 @@ void TGIFSubImage::Assign(const TGIFSubImage& source) {
   transparent_ = source.transparent_;
 }
 
-void TGIFSubImage::MoveTo(TGIFImage* image) {
+void GifSubImage::MoveTo(GifImage* image) {
   SetImage(image);
   extensions_.SetImage(image);
   for (int i = 0; i < extensions_.Count(); ++i) extensions_.Items(i)->SetImage(image);
@@ -200,28 +200,27 @@ void TGIFSubImage::MoveTo(TGIFImage* image) {
 
 // --- the graphic -----------------------------------------------------------------------------
 
-void TGraphic::Progress(const TPersistent* sender, TProgressStage stage, int percent,
-                        bool redrawNow, const std::string& message) {
+void Graphic::Progress(const GifObject* sender, ProgressStage stage, int percent, bool redrawNow,
+                       const std::string& message) {
   if (OnProgress) OnProgress(sender, stage, percent, redrawNow, message);
 }
 
-void TGraphic::Changed() {
+void Graphic::Changed() {
   if (OnChange) OnChange(this);
 }
 
-TGIFImage::TGIFImage() : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {}
+GifImage::GifImage() : DrawOptions(GIFImageDefaultDrawOptions), header_(this), images_(this) {}
 
-TGIFImage::~TGIFImage() {
+GifImage::~GifImage() {
   StopDraw();
   images_.Clear();
 }
 
-void TGIFImage::Warning(const TPersistent* sender, TGIFSeverity severity,
-                        const std::string& message) {
+void GifImage::Warning(const GifObject* sender, GifSeverity severity, const std::string& message) {
   if (OnWarning) OnWarning(sender, severity, message);
 }
 
-void TGIFImage::Clear() {
+void GifImage::Clear() {
   StopDraw();
   FreeBitmap();
   images_.Clear();
@@ -229,89 +228,89 @@ void TGIFImage::Clear() {
   FreePalette();
 }
 
-TGIFVersion TGIFImage::FileVersion() const {
-  if (images_.Count() == 0) return TGIFVersion::Unknown;
-  TGIFVersion v = header_.Version();
-  for (int i = 0; i < images_.Count() && v < TGIFVersion::GIF89a; ++i)
+GifVersion GifImage::FileVersion() const {
+  if (images_.Count() == 0) return GifVersion::Unknown;
+  GifVersion v = header_.Version();
+  for (int i = 0; i < images_.Count() && v < GifVersion::GIF89a; ++i)
     v = std::max(v, images_.SubImages(i)->Version());
   return v;
 }
 
-int TGIFImage::Add(const Bitmap& source) {
-  auto image = std::make_unique<TGIFSubImage>(this);
+int GifImage::Add(const Bitmap& source) {
+  auto image = std::make_unique<GifSubImage>(this);
   image->Assign(source);
   return AddChecked(std::move(image));
 }
 
-int TGIFImage::Add(std::unique_ptr<TGIFSubImage> source) {
+int GifImage::Add(std::unique_ptr<GifSubImage> source) {
   if (!source) throw GIFException("Object type not supported for operation");
   if (source->Image() != this) source->MoveTo(this);
   return AddChecked(std::move(source));
 }
 
-int TGIFImage::Add(std::unique_ptr<TPersistent> source) {
-  auto* image = dynamic_cast<TGIFSubImage*>(source.get());
+int GifImage::Add(std::unique_ptr<GifObject> source) {
+  auto* image = dynamic_cast<GifSubImage*>(source.get());
   if (!image) throw GIFException("Object type not supported for operation");
   source.release();
-  return Add(std::unique_ptr<TGIFSubImage>(image));
+  return Add(std::unique_ptr<GifSubImage>(image));
 }
 
-int TGIFImage::AddChecked(std::unique_ptr<TGIFSubImage> image) {
+int GifImage::AddChecked(std::unique_ptr<GifSubImage> image) {
   const int right = image->Left() + image->Width();
   const int bottom = image->Top() + image->Height();
   // The logical screen is 16 bits wide on file; a frame beyond it could not be written.
   if (right > kMaxGifSide || bottom > kMaxGifSide)
     throw GIFException("Image exceeds the largest GIF screen of 65535 x 65535 pixels");
-  TGIFSubImage* added = image.get();
+  GifSubImage* added = image.get();
   const int index = images_.Add(std::move(image));
   bool changed = false;
   if (right > header_.LogicalScreenWidth) {
     header_.LogicalScreenWidth = std::uint16_t(right);
-    Warning(this, TGIFSeverity::Warning, "Image width too small for contained frames");
+    Warning(this, GifSeverity::Warning, "Image width too small for contained frames");
     changed = true;
   }
   if (bottom > header_.LogicalScreenHeight) {
     header_.LogicalScreenHeight = std::uint16_t(bottom);
-    Warning(this, TGIFSeverity::Warning, "Image height too small for contained frames");
+    Warning(this, GifSeverity::Warning, "Image height too small for contained frames");
     changed = true;
   }
   if (changed) {
-    Warning(added, TGIFSeverity::Warning, "Image exceeds Logical Screen size");
+    Warning(added, GifSeverity::Warning, "Image exceeds Logical Screen size");
     FreeBitmap();
     Changed();
   }
   return index;
 }
 
-void TGIFImage::Assign(const Bitmap& source) {
+void GifImage::Assign(const Bitmap& source) {
   Clear();
   Add(source);
 }
 
-void TGIFImage::ReturnData(IndexedPicture& source) {
+void GifImage::ReturnData(IndexedPicture& source) {
   if (images_.Count() > 0) images_.SubImages(0)->ReturnData(source);
 }
 
-void TGIFImage::AssignToEncode(IndexedPicture& source) {
+void GifImage::AssignToEncode(IndexedPicture& source) {
   Clear();
-  auto image = std::make_unique<TGIFSubImage>(this);
+  auto image = std::make_unique<GifSubImage>(this);
   image->Assign(source);
   AddChecked(std::move(image));
 }
 
-void TGIFImage::AssignToEncode(const Bitmap& source) {
+void GifImage::AssignToEncode(const Bitmap& source) {
   Clear();
-  auto image = std::make_unique<TGIFSubImage>(this);
+  auto image = std::make_unique<GifSubImage>(this);
   image->Assign(source, false);
   AddChecked(std::move(image));
 }
 
-void TGIFImage::Assign(const TGIFImage& source) {
+void GifImage::Assign(const GifImage& source) {
   if (&source == this) return;
   Clear();
   source.header_.AssignTo(header_);
   for (int i = 0; i < source.images_.Count(); ++i) {
-    auto copy = std::make_unique<TGIFSubImage>(this);
+    auto copy = std::make_unique<GifSubImage>(this);
     copy->Assign(*source.images_.SubImages(i));
     images_.Add(std::move(copy));
   }
@@ -320,9 +319,9 @@ void TGIFImage::Assign(const TGIFImage& source) {
   Changed();
 }
 
-void TGIFImage::Assign(TGraphic& source) {
-  if (auto* gif = dynamic_cast<TGIFImage*>(&source)) {
-    Assign(static_cast<const TGIFImage&>(*gif));
+void GifImage::Assign(Graphic& source) {
+  if (auto* gif = dynamic_cast<GifImage*>(&source)) {
+    Assign(static_cast<const GifImage&>(*gif));
     return;
   }
   Bitmap picture(source.Width(), source.Height(), PixelFormat::Device);

@@ -1,5 +1,5 @@
 #pragma once
-// The GIF object tree: a TGIFImage holds a header with the global colour table, a list of
+// The GIF object tree: a GifImage holds a header with the global colour table, a list of
 // images, and per image its extension blocks and local colour table. The tree itself lives in
 // gif_image.cpp, gif_colormap.cpp and gif_extension.cpp; the same tree is written
 // (gif_writer.cpp, lzw_encoder.cpp), filled from a Bitmap (gif_convert.cpp), read
@@ -7,7 +7,7 @@
 // (gif_render_cache.cpp) and drawn (gif_draw.cpp).
 //
 // Lists own their items (std::unique_ptr); every item and list keeps a plain pointer to the
-// TGIFImage that owns it, which receives its warnings.
+// GifImage that owns it, which receives its warnings.
 
 #include <array>
 #include <cstddef>
@@ -26,26 +26,27 @@
 
 namespace tapestra::gif {
 
-class TGIFImage;
-class TGIFSubImage;
-class TGIFExtension;
-class TGIFGraphicControlExtension;
+class GifImage;
+class GifSubImage;
+class GifExtension;
+class GifGraphicControlExtension;
 
 // Base of everything that can send a warning or a progress report.
-class TPersistent {
+class GifObject {
  public:
-  virtual ~TPersistent() = default;
+  virtual ~GifObject() = default;
 };
 
-enum class TGIFVersion { Unknown, GIF87a, GIF89a };  // ordered: a max() picks the needed one
+enum class GifVersion { Unknown, GIF87a, GIF89a };  // ordered: a max() picks the needed one
 
-enum class TGIFSeverity { Information, Warning, Error };
-enum class TProgressStage { Starting, Running, Ending };
+enum class GifSeverity { Information, Warning, Error };
+enum class ProgressStage { Starting, Running, Ending };
 
-using TGIFWarning = std::function<void(const TPersistent* sender, TGIFSeverity severity,
-                                       const std::string& message)>;
-using TProgressEvent = std::function<void(const TPersistent* sender, TProgressStage stage,
-                                          int percent, bool redrawNow, const std::string& message)>;
+using GifWarningHandler =
+    std::function<void(const GifObject* sender, GifSeverity severity, const std::string& message)>;
+using ProgressHandler =
+    std::function<void(const GifObject* sender, ProgressStage stage, int percent, bool redrawNow,
+                       const std::string& message)>;
 
 // The largest side the 16-bit fields of a GIF file can hold.
 constexpr int kMaxGifSide = 65535;
@@ -53,18 +54,18 @@ constexpr int kMaxGifSide = 65535;
 // ---------------------------------------------------------------------------------------------
 // Colour tables
 
-struct TGIFColor {
+struct GifColor {
   std::uint8_t Red = 0;
   std::uint8_t Green = 0;
   std::uint8_t Blue = 0;
-  friend bool operator==(const TGIFColor&, const TGIFColor&) = default;
+  friend bool operator==(const GifColor&, const GifColor&) = default;
 };
 
-class TGIFColorMap : public TPersistent {
+class GifColorMap : public GifObject {
  public:
-  TGIFColorMap() = default;
-  TGIFColorMap(const TGIFColorMap&) = delete;
-  TGIFColorMap& operator=(const TGIFColorMap&) = delete;
+  GifColorMap() = default;
+  GifColorMap(const GifColorMap&) = delete;
+  GifColorMap& operator=(const GifColorMap&) = delete;
 
   int EntryCount() const { return count_; }
   int EntryCapacity() const { return static_cast<int>(entries_.size()); }
@@ -72,8 +73,8 @@ class TGIFColorMap : public TPersistent {
   // 0 for an empty table, else the smallest n (1..8) with 2^n >= EntryCount.
   int BitsPerPixel() const;
 
-  const TGIFColor& Entry(int index) const { return entries_[std::size_t(index)]; }
-  TGIFColor& Entry(int index) { return entries_[std::size_t(index)]; }
+  const GifColor& Entry(int index) const { return entries_[std::size_t(index)]; }
+  GifColor& Entry(int index) { return entries_[std::size_t(index)]; }
   // An entry as a platform colour (red in the lowest byte).
   Color Colors(int index) const;
 
@@ -87,7 +88,7 @@ class TGIFColorMap : public TPersistent {
   // Replaces the entries by n DIB entries of 4 bytes (blue, green, red, reserved); n <= 256.
   void ImportDIBColors(const std::uint8_t* table, int n);
   // Copy from another colour table.
-  void Assign(const TGIFColorMap& source);
+  void Assign(const GifColorMap& source);
 
   // Writes EntryCount entries and black padding up to 2^BitsPerPixel; nothing when empty.
   void SaveToStream(Stream& stream) const;
@@ -98,7 +99,7 @@ class TGIFColorMap : public TPersistent {
   virtual void Optimize() = 0;
   // Tells the owner that the entries changed.
   virtual void Changed() = 0;
-  virtual void Warning(TGIFSeverity severity, const std::string& message) = 0;
+  virtual void Warning(GifSeverity severity, const std::string& message) = 0;
 
  protected:
   // Moves entries into the order given (order[newIndex] = oldIndex) and returns the remap
@@ -106,118 +107,118 @@ class TGIFColorMap : public TPersistent {
   std::array<std::uint8_t, 256> Reorder(const std::vector<int>& order);
 
  private:
-  std::vector<TGIFColor> entries_;  // size == EntryCapacity
+  std::vector<GifColor> entries_;  // size == EntryCapacity
   int count_ = 0;
 };
 
-class TGIFHeader;
+class GifHeader;
 
-class TGIFGlobalColorMap : public TGIFColorMap {
+class GifGlobalColorMap : public GifColorMap {
  public:
-  explicit TGIFGlobalColorMap(TGIFHeader* header) : header_(header) {}
+  explicit GifGlobalColorMap(GifHeader* header) : header_(header) {}
   void Optimize() override;
   void Changed() override;
-  void Warning(TGIFSeverity severity, const std::string& message) override;
-  TGIFHeader* Header() const { return header_; }
+  void Warning(GifSeverity severity, const std::string& message) override;
+  GifHeader* Header() const { return header_; }
 
  private:
-  TGIFHeader* header_;
+  GifHeader* header_;
 };
 
-class TGIFLocalColorMap : public TGIFColorMap {
+class GifLocalColorMap : public GifColorMap {
  public:
-  explicit TGIFLocalColorMap(TGIFSubImage* subImage) : subImage_(subImage) {}
+  explicit GifLocalColorMap(GifSubImage* subImage) : subImage_(subImage) {}
   void Optimize() override;
   void Changed() override;
-  void Warning(TGIFSeverity severity, const std::string& message) override;
-  TGIFSubImage* SubImage() const { return subImage_; }
+  void Warning(GifSeverity severity, const std::string& message) override;
+  GifSubImage* SubImage() const { return subImage_; }
 
  private:
-  TGIFSubImage* subImage_;
+  GifSubImage* subImage_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Items and lists
 
-class TGIFItem : public TPersistent {
+class GifItem : public GifObject {
  public:
-  explicit TGIFItem(TGIFImage* image) : image_(image) {}
-  TGIFItem& operator=(const TGIFItem&) = delete;
+  explicit GifItem(GifImage* image) : image_(image) {}
+  GifItem& operator=(const GifItem&) = delete;
 
-  virtual TGIFVersion Version() const { return TGIFVersion::GIF87a; }
+  virtual GifVersion Version() const { return GifVersion::GIF87a; }
   // Forwards to the owning image with this item as sender.
-  virtual void Warning(TGIFSeverity severity, const std::string& message);
+  virtual void Warning(GifSeverity severity, const std::string& message);
   virtual void SaveToStream(Stream& stream) = 0;
   virtual void LoadFromStream(Stream& stream) = 0;
 
-  TGIFImage* Image() const { return image_; }
-  void SetImage(TGIFImage* image) { image_ = image; }
+  GifImage* Image() const { return image_; }
+  void SetImage(GifImage* image) { image_ = image; }
 
  protected:
   // A copy keeps the owner; whoever adds it elsewhere moves it (the extensions' Clone).
-  TGIFItem(const TGIFItem&) = default;
+  GifItem(const GifItem&) = default;
 
  private:
-  TGIFImage* image_;
+  GifImage* image_;
 };
 
 // An ordered owning list of items.
-class TGIFList : public TPersistent {
+class GifList : public GifObject {
  public:
-  explicit TGIFList(TGIFImage* image) : image_(image) {}
-  TGIFList(const TGIFList&) = delete;
-  TGIFList& operator=(const TGIFList&) = delete;
+  explicit GifList(GifImage* image) : image_(image) {}
+  GifList(const GifList&) = delete;
+  GifList& operator=(const GifList&) = delete;
 
   int Count() const { return static_cast<int>(items_.size()); }
-  TGIFItem* Items(int index) const { return items_[std::size_t(index)].get(); }
-  int Add(std::unique_ptr<TGIFItem> item);
-  void Insert(int index, std::unique_ptr<TGIFItem> item);
+  GifItem* Items(int index) const { return items_[std::size_t(index)].get(); }
+  int Add(std::unique_ptr<GifItem> item);
+  void Insert(int index, std::unique_ptr<GifItem> item);
   // Removes and destroys one item.
   void Delete(int index);
   // Removes one item without destroying it.
-  std::unique_ptr<TGIFItem> Extract(int index);
-  int IndexOf(const TGIFItem* item) const;
+  std::unique_ptr<GifItem> Extract(int index);
+  int IndexOf(const GifItem* item) const;
   void Clear();
 
-  virtual void Warning(TGIFSeverity severity, const std::string& message);
+  virtual void Warning(GifSeverity severity, const std::string& message);
   // Every item's SaveToStream, in list order.
   virtual void SaveToStream(Stream& stream);
   virtual void LoadFromStream(Stream& stream) = 0;
 
-  TGIFImage* Image() const { return image_; }
-  void SetImage(TGIFImage* image) { image_ = image; }
+  GifImage* Image() const { return image_; }
+  void SetImage(GifImage* image) { image_ = image; }
 
  private:
-  TGIFImage* image_;
-  std::vector<std::unique_ptr<TGIFItem>> items_;
+  GifImage* image_;
+  std::vector<std::unique_ptr<GifItem>> items_;
 };
 
-class TGIFImageList : public TGIFList {
+class GifImageList : public GifList {
  public:
-  using TGIFList::TGIFList;
-  TGIFSubImage* SubImages(int index) const;
+  using GifList::GifList;
+  GifSubImage* SubImages(int index) const;
   // Each image, then a progress report "Saving..." of images written so far.
   void SaveToStream(Stream& stream) override;
   void LoadFromStream(Stream& stream) override;
 };
 
-class TGIFExtensionList : public TGIFList {
+class GifExtensionList : public GifList {
  public:
-  TGIFExtensionList(TGIFSubImage* subImage);
-  TGIFExtension* Extensions(int index) const;
-  TGIFSubImage* SubImage() const { return subImage_; }
+  GifExtensionList(GifSubImage* subImage);
+  GifExtension* Extensions(int index) const;
+  GifSubImage* SubImage() const { return subImage_; }
   void LoadFromStream(Stream& stream) override;
 
  private:
-  TGIFSubImage* subImage_;
+  GifSubImage* subImage_;
 };
 
 // ---------------------------------------------------------------------------------------------
 // Header and images
 
-class TGIFHeader : public TGIFItem {
+class GifHeader : public GifItem {
  public:
-  explicit TGIFHeader(TGIFImage* image);
+  explicit GifHeader(GifImage* image);
 
   // The Logical Screen Descriptor, written as one 7-byte block.
   std::uint16_t LogicalScreenWidth = 0;
@@ -226,12 +227,12 @@ class TGIFHeader : public TGIFItem {
   std::uint8_t BackgroundColorIndex = 0;
   std::uint8_t PixelAspectRatio = 0;
 
-  TGIFGlobalColorMap& GlobalColorTable() { return globalColorTable_; }
-  const TGIFGlobalColorMap& GlobalColorTable() const { return globalColorTable_; }
+  GifGlobalColorMap& GlobalColorTable() { return globalColorTable_; }
+  const GifGlobalColorMap& GlobalColorTable() const { return globalColorTable_; }
 
   // Copy to another header (descriptor and global table).
-  void AssignTo(TGIFHeader& dest) const;
-  TGIFVersion Version() const override;
+  void AssignTo(GifHeader& dest) const;
+  GifVersion Version() const override;
   // Recomputes PackedFields from the colour tables of the whole image.
   void Prepare();
   void SaveToStream(Stream& stream) override;
@@ -240,10 +241,10 @@ class TGIFHeader : public TGIFItem {
   void Clear();
 
  private:
-  TGIFGlobalColorMap globalColorTable_;
+  GifGlobalColorMap globalColorTable_;
 };
 
-struct TImageDescriptor {
+struct GifImageDescriptor {
   std::uint8_t Separator = 0x2C;
   std::uint16_t Left = 0;
   std::uint16_t Top = 0;
@@ -258,12 +259,12 @@ constexpr std::uint8_t kIdSort = 0x20;
 constexpr std::uint8_t kIdReserved = 0x18;
 constexpr std::uint8_t kIdColorTableSize = 0x07;
 
-class TGIFSubImage : public TGIFItem {
+class GifSubImage : public GifItem {
  public:
-  explicit TGIFSubImage(TGIFImage* image);
-  ~TGIFSubImage() override;
+  explicit GifSubImage(GifImage* image);
+  ~GifSubImage() override;
 
-  TImageDescriptor ImageDescriptor;
+  GifImageDescriptor ImageDescriptor;
   int Left() const { return ImageDescriptor.Left; }
   int Top() const { return ImageDescriptor.Top; }
   int Width() const { return ImageDescriptor.Width; }
@@ -279,10 +280,10 @@ class TGIFSubImage : public TGIFItem {
   void NewImage();
   bool Empty() const;
 
-  TGIFLocalColorMap& LocalColorTable() { return localColorTable_; }
-  const TGIFLocalColorMap& LocalColorTable() const { return localColorTable_; }
-  TGIFExtensionList& Extensions() { return extensions_; }
-  const TGIFExtensionList& Extensions() const { return extensions_; }
+  GifLocalColorMap& LocalColorTable() { return localColorTable_; }
+  const GifLocalColorMap& LocalColorTable() const { return localColorTable_; }
+  GifExtensionList& Extensions() { return extensions_; }
+  const GifExtensionList& Extensions() const { return extensions_; }
 
   // Copy from a platform bitmap: exact colours for Device bitmaps, the bitmap's own palette for
   // 1/4/8 bits, the halftone palette for the direct formats. Raises GIFException for a side
@@ -294,10 +295,10 @@ class TGIFSubImage : public TGIFItem {
   void Assign(IndexedPicture& source);
   void ReturnData(IndexedPicture& source);
   // Copy of another image: descriptor, local table, data and extensions.
-  void Assign(const TGIFSubImage& source);
-  // Hands the image and its extensions to another TGIFImage (Add of a foreign image).
-  void MoveTo(TGIFImage* image);
-  TGIFVersion Version() const override;
+  void Assign(const GifSubImage& source);
+  // Hands the image and its extensions to another GifImage (Add of a foreign image).
+  void MoveTo(GifImage* image);
+  GifVersion Version() const override;
   // Bits per pixel of the colour indices: the local table's, else the largest of the image.
   int ColorResolution() const;
   // Recomputes the descriptor's PackedFields from the local table (done by every save).
@@ -317,8 +318,8 @@ class TGIFSubImage : public TGIFItem {
   // Transparency as the reader found it, and the first graphic control block made for the image.
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool on) { transparent_ = on; }
-  TGIFGraphicControlExtension* GraphicControlExtension() const { return gce_; }
-  void SetGraphicControlExtension(TGIFGraphicControlExtension* gce) { gce_ = gce; }
+  GifGraphicControlExtension* GraphicControlExtension() const { return gce_; }
+  void SetGraphicControlExtension(GifGraphicControlExtension* gce) { gce_ = gce; }
 
   // --- the rendering cache (gif_render_cache.cpp) ---------------------------------------------
   // The rendering: an 8-bit bitmap with the active table's palette (made on first use).
@@ -346,22 +347,22 @@ class TGIFSubImage : public TGIFItem {
   // options or of the palette display flag then makes a new one.
   bool renderedDithered_ = false;
   bool transparent_ = false;
-  TGIFGraphicControlExtension* gce_ = nullptr;
+  GifGraphicControlExtension* gce_ = nullptr;
 
  private:
   void AssignDevice(const Bitmap& copy);
   void AssignPalettised(const Bitmap& copy);
-  void ConvertProgress(TProgressStage stage, int percent);
+  void ConvertProgress(ProgressStage stage, int percent);
 
   std::unique_ptr<std::uint8_t[]> data_;
   std::size_t dataSize_ = 0;
-  TGIFLocalColorMap localColorTable_;
-  TGIFExtensionList extensions_;
+  GifLocalColorMap localColorTable_;
+  GifExtensionList extensions_;
 };
 
-class TGIFTrailer : public TGIFItem {
+class GifTrailer : public GifItem {
  public:
-  using TGIFItem::TGIFItem;
+  using GifItem::GifItem;
   void SaveToStream(Stream& stream) override;  // the byte 0x3B
   void LoadFromStream(Stream& stream) override;
 };
@@ -377,41 +378,41 @@ constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
-class TGIFExtension : public TGIFItem {
+class GifExtension : public GifItem {
  public:
-  explicit TGIFExtension(TGIFSubImage* subImage);
-  TGIFVersion Version() const override { return TGIFVersion::GIF89a; }
+  explicit GifExtension(GifSubImage* subImage);
+  GifVersion Version() const override { return GifVersion::GIF89a; }
   // The introducer 0x21 and the label; subclasses write their body after it.
   void SaveToStream(Stream& stream) override;
   // Reads the introducer and the label again.
   void LoadFromStream(Stream& stream) override;
   virtual std::uint8_t ExtensionType() const = 0;
   // A copy of this block owned by another image.
-  virtual std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const = 0;
-  TGIFSubImage* SubImage() const { return subImage_; }
-  // Moves the block to another image (when that image is taken into another TGIFImage).
-  void SetSubImage(TGIFSubImage* subImage);
+  virtual std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const = 0;
+  GifSubImage* SubImage() const { return subImage_; }
+  // Moves the block to another image (when that image is taken into another GifImage).
+  void SetSubImage(GifSubImage* subImage);
 
  protected:
-  TGIFExtension(const TGIFExtension&) = default;
+  GifExtension(const GifExtension&) = default;
   // Clone of every kind: the copy constructor, then the move to the new owner.
   template <class T>
-  static std::unique_ptr<T> CloneTo(const T& source, TGIFSubImage* owner) {
+  static std::unique_ptr<T> CloneTo(const T& source, GifSubImage* owner) {
     auto copy = std::make_unique<T>(source);
     copy->SetSubImage(owner);
     return copy;
   }
 
  private:
-  TGIFSubImage* subImage_;
+  GifSubImage* subImage_;
 };
 
-class TGIFGraphicControlExtension : public TGIFExtension {
+class GifGraphicControlExtension : public GifExtension {
  public:
-  explicit TGIFGraphicControlExtension(TGIFSubImage* subImage);
-  TGIFGraphicControlExtension(const TGIFGraphicControlExtension&) = default;
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
-  ~TGIFGraphicControlExtension() override;
+  explicit GifGraphicControlExtension(GifSubImage* subImage);
+  GifGraphicControlExtension(const GifGraphicControlExtension&) = default;
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
+  ~GifGraphicControlExtension() override;
   std::uint8_t ExtensionType() const override { return kGraphicControlLabel; }
   void SaveToStream(Stream& stream) override;
   void LoadFromStream(Stream& stream) override;
@@ -432,12 +433,12 @@ class TGIFGraphicControlExtension : public TGIFExtension {
 };
 
 // Text lines, written as sub-blocks of up to 255 bytes each and a final 0.
-using TGIFText = std::vector<std::string>;
+using GifText = std::vector<std::string>;
 
-class TGIFTextExtension : public TGIFExtension {
+class GifTextExtension : public GifExtension {
  public:
-  explicit TGIFTextExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
+  explicit GifTextExtension(GifSubImage* subImage) : GifExtension(subImage) {}
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
   std::uint8_t ExtensionType() const override { return kPlainTextLabel; }
   void SaveToStream(Stream& stream) override;
   void LoadFromStream(Stream& stream) override;
@@ -452,25 +453,25 @@ class TGIFTextExtension : public TGIFExtension {
   std::uint8_t CellHeight = 0;
   std::uint8_t TextFGColorIndex = 0;
   std::uint8_t TextBGColorIndex = 0;
-  TGIFText Text;
+  GifText Text;
 };
 
-class TGIFCommentExtension : public TGIFExtension {
+class GifCommentExtension : public GifExtension {
  public:
-  explicit TGIFCommentExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
+  explicit GifCommentExtension(GifSubImage* subImage) : GifExtension(subImage) {}
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
   std::uint8_t ExtensionType() const override { return kCommentLabel; }
   void SaveToStream(Stream& stream) override;
   void LoadFromStream(Stream& stream) override;
 
-  TGIFText Text;
+  GifText Text;
 };
 
-using TGIFApplicationRec = std::array<std::uint8_t, 11>;  // 8 identifier + 3 authentication
+using GifApplicationRec = std::array<std::uint8_t, 11>;  // 8 identifier + 3 authentication
 
-class TGIFApplicationExtension : public TGIFExtension {
+class GifApplicationExtension : public GifExtension {
  public:
-  explicit TGIFApplicationExtension(TGIFSubImage* subImage) : TGIFExtension(subImage) {}
+  explicit GifApplicationExtension(GifSubImage* subImage) : GifExtension(subImage) {}
   std::uint8_t ExtensionType() const override { return kApplicationLabel; }
   // The byte 11, the identifier, then SaveData.
   void SaveToStream(Stream& stream) override;
@@ -480,33 +481,33 @@ class TGIFApplicationExtension : public TGIFExtension {
   virtual void SaveData(Stream& stream);
   virtual void LoadData(Stream& stream);
 
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
-  TGIFApplicationRec Ident{};
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
+  GifApplicationRec Ident{};
   void SetIdent(const std::string& identifier, const std::string& authentication);
 };
 
 // A data sub-block: 1..255 bytes.
-class TGIFBlock {
+class GifBlock {
  public:
-  explicit TGIFBlock(std::vector<std::uint8_t> data = {}) : Data(std::move(data)) {}
+  explicit GifBlock(std::vector<std::uint8_t> data = {}) : Data(std::move(data)) {}
   std::vector<std::uint8_t> Data;
   void SaveToStream(Stream& stream) const;  // length byte and bytes
   void LoadFromStream(Stream& stream, std::uint8_t size);
 };
 
-class TGIFUnknownAppExtension : public TGIFApplicationExtension {
+class GifUnknownAppExtension : public GifApplicationExtension {
  public:
-  explicit TGIFUnknownAppExtension(TGIFSubImage* subImage) : TGIFApplicationExtension(subImage) {}
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
+  explicit GifUnknownAppExtension(GifSubImage* subImage) : GifApplicationExtension(subImage) {}
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
   void SaveData(Stream& stream) override;
   void LoadData(Stream& stream) override;
-  std::vector<TGIFBlock> Blocks;
+  std::vector<GifBlock> Blocks;
 };
 
-class TGIFAppExtNSLoop : public TGIFApplicationExtension {
+class GifAppExtNSLoop : public GifApplicationExtension {
  public:
-  explicit TGIFAppExtNSLoop(TGIFSubImage* subImage);
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage* owner) const override;
+  explicit GifAppExtNSLoop(GifSubImage* subImage);
+  std::unique_ptr<GifExtension> Clone(GifSubImage* owner) const override;
   void SaveData(Stream& stream) override;  // 3, 1, LoopCount, 0
   void LoadData(Stream& stream) override;
   std::uint16_t LoopCount = 0;
@@ -516,7 +517,7 @@ class TGIFAppExtNSLoop : public TGIFApplicationExtension {
 // The graphic
 
 // Drawing options (bit numbers as flags).
-enum TGIFDrawOption : unsigned {
+enum GifDrawOption : unsigned {
   goAsync = 1u << 0,
   goTransparent = 1u << 1,
   goAnimate = 1u << 2,
@@ -527,39 +528,39 @@ enum TGIFDrawOption : unsigned {
   goDither = 1u << 7,
   goAutoDither = 1u << 8,
 };
-using TGIFDrawOptions = unsigned;
-// Copied into every new TGIFImage; 399 at start.
-extern TGIFDrawOptions GIFImageDefaultDrawOptions;
+using GifDrawOptions = unsigned;
+// Copied into every new GifImage; 399 at start.
+extern GifDrawOptions GIFImageDefaultDrawOptions;
 // Set when the screen has at most 8 bits per pixel; the window sets it from the screen.
 extern bool GIFPaletteDisplay;
 
-// A picture of the platform that can draw itself (the base of TGIFImage).
-class TGraphic : public TPersistent {
+// A picture of the platform that can draw itself (the base of GifImage).
+class Graphic : public GifObject {
  public:
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual bool Empty() const = 0;
   virtual void Draw(Bitmap& target, Rect r) = 0;
 
-  TProgressEvent OnProgress;
-  std::function<void(const TGraphic* sender)> OnChange;
+  ProgressHandler OnProgress;
+  std::function<void(const Graphic* sender)> OnChange;
 
-  void Progress(const TPersistent* sender, TProgressStage stage, int percent, bool redrawNow,
+  void Progress(const GifObject* sender, ProgressStage stage, int percent, bool redrawNow,
                 const std::string& message);
   void Changed();
 };
 
-class TGIFImage : public TGraphic {
+class GifImage : public Graphic {
  public:
-  TGIFImage();
-  ~TGIFImage() override;
-  TGIFImage(const TGIFImage&) = delete;
-  TGIFImage& operator=(const TGIFImage&) = delete;
+  GifImage();
+  ~GifImage() override;
+  GifImage(const GifImage&) = delete;
+  GifImage& operator=(const GifImage&) = delete;
 
-  TGIFHeader& Header() { return header_; }
-  const TGIFHeader& Header() const { return header_; }
-  TGIFImageList& Images() { return images_; }
-  const TGIFImageList& Images() const { return images_; }
+  GifHeader& Header() { return header_; }
+  const GifHeader& Header() const { return header_; }
+  GifImageList& Images() { return images_; }
+  const GifImageList& Images() const { return images_; }
 
   int Width() const override { return header_.LogicalScreenWidth; }
   int Height() const override { return header_.LogicalScreenHeight; }
@@ -574,19 +575,19 @@ class TGIFImage : public TGraphic {
   void AssignToEncode(IndexedPicture& source);
   void ReturnData(IndexedPicture& source);
   // Another GIF image: a copy of its header, images and settings.
-  void Assign(const TGIFImage& source);
+  void Assign(const GifImage& source);
   // Any other graphic: drawn into a temporary Device bitmap of its size, then Clear and Add.
-  void Assign(TGraphic& source);
+  void Assign(Graphic& source);
 
   // Appends an image made from the bitmap, or the given image, and applies the logical-screen
   // rule; returns its index. A frame reaching beyond 65535 pixels is refused before it is added.
   int Add(const Bitmap& source);
-  int Add(std::unique_ptr<TGIFSubImage> source);
+  int Add(std::unique_ptr<GifSubImage> source);
   // A source of any other kind: "Object type not supported for operation".
-  int Add(std::unique_ptr<TPersistent> source);
+  int Add(std::unique_ptr<GifObject> source);
 
   void Clear();
-  TGIFVersion FileVersion() const;
+  GifVersion FileVersion() const;
 
   // The whole tree from the signature to the trailer, at the stream's position.
   void SaveToStream(Stream& stream);
@@ -595,11 +596,11 @@ class TGIFImage : public TGraphic {
   void LoadFromStream(Stream& stream);
   void LoadFromFile(const std::string& path);
 
-  TGIFWarning OnWarning;
-  void Warning(const TPersistent* sender, TGIFSeverity severity, const std::string& message);
+  GifWarningHandler OnWarning;
+  void Warning(const GifObject* sender, GifSeverity severity, const std::string& message);
 
   // --- drawing (gif_draw.cpp) and the rendering cache (gif_render_cache.cpp) -------------
-  TGIFDrawOptions DrawOptions;
+  GifDrawOptions DrawOptions;
   void Draw(Bitmap& target, Rect r) override;
   // Stops a drawing in progress (the animation painter), discards the cached rendering.
   void StopDraw();
@@ -621,10 +622,10 @@ class TGIFImage : public TGraphic {
   std::unique_ptr<std::vector<Color>> palette_;  // cached palette
 
  private:
-  int AddChecked(std::unique_ptr<TGIFSubImage> image);
+  int AddChecked(std::unique_ptr<GifSubImage> image);
 
-  TGIFHeader header_;
-  TGIFImageList images_;
+  GifHeader header_;
+  GifImageList images_;
 };
 
 }  // namespace tapestra::gif

@@ -28,7 +28,7 @@ void stepBack(Stream& stream, int count) {
   stream.seek(stream.position() - count);
 }
 
-void TGIFImage::ChargeLoad(std::int64_t bytes) {
+void GifImage::ChargeLoad(std::int64_t bytes) {
   LoadKept += bytes;
   if (LoadKept > kMaxLoadBytes) {
     throw GIFException("GIF file too large: its images and blocks exceed the reader's limit of " +
@@ -36,7 +36,7 @@ void TGIFImage::ChargeLoad(std::int64_t bytes) {
   }
 }
 
-void TGIFColorMap::LoadFromStream(Stream& stream, int count) {
+void GifColorMap::LoadFromStream(Stream& stream, int count) {
   Clear();
   SortFlag = false;
   if (count <= 0) return;
@@ -44,13 +44,13 @@ void TGIFColorMap::LoadFromStream(Stream& stream, int count) {
   readFixed(stream, raw, std::size_t(count) * 3);
   Grow(count);
   for (int i = 0; i < count; ++i) {
-    entries_[std::size_t(i)] = TGIFColor{raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
+    entries_[std::size_t(i)] = GifColor{raw[3 * i], raw[3 * i + 1], raw[3 * i + 2]};
   }
   count_ = count;
   Changed();
 }
 
-void TGIFHeader::LoadFromStream(Stream& stream) {
+void GifHeader::LoadFromStream(Stream& stream) {
   std::uint8_t signature[6];
   readFixed(stream, signature, sizeof signature);
   // Only "GIF" counts, in any case; the version bytes are not examined.
@@ -72,13 +72,13 @@ void TGIFHeader::LoadFromStream(Stream& stream) {
   }
 }
 
-void TGIFTrailer::LoadFromStream(Stream& stream) {
+void GifTrailer::LoadFromStream(Stream& stream) {
   const int b = stream.readByte();
-  if (b >= 0 && b != kTrailer) Warning(TGIFSeverity::Warning, "Invalid Image trailer");
+  if (b >= 0 && b != kTrailer) Warning(GifSeverity::Warning, "Invalid Image trailer");
 }
 
-void TGIFImageList::LoadFromStream(Stream& stream) {
-  TGIFImage* owner = Image();
+void GifImageList::LoadFromStream(Stream& stream) {
+  GifImage* owner = Image();
   const std::int64_t size = stream.size();
   for (;;) {
     int b;
@@ -90,21 +90,21 @@ void TGIFImageList::LoadFromStream(Stream& stream) {
       return;
     }
     if (b != kExtensionIntroducer && b != kImageSeparator) {
-      Warning(TGIFSeverity::Warning, "Unknown GIF block type");
+      Warning(GifSeverity::Warning, "Unknown GIF block type");
       stepBack(stream, 2);
       return;
     }
     stepBack(stream, 1);
     owner->ChargeLoad(kBlockCharge);
-    auto image = std::make_unique<TGIFSubImage>(owner);
+    auto image = std::make_unique<GifSubImage>(owner);
     image->LoadFromStream(stream);
-    owner->Progress(owner, TProgressStage::Running,
+    owner->Progress(owner, ProgressStage::Running,
                     size > 0 ? int(stream.position() * 100 / size) : 0, false, kLoading);
     Add(std::move(image));
   }
 }
 
-void TGIFSubImage::LoadFromStream(Stream& stream) {
+void GifSubImage::LoadFromStream(Stream& stream) {
   Clear();
   extensions_.LoadFromStream(stream);
   const int next = stream.readByte();
@@ -120,12 +120,12 @@ void TGIFSubImage::LoadFromStream(Stream& stream) {
   ImageDescriptor.Width = le16(d + 5);
   ImageDescriptor.Height = le16(d + 7);
   ImageDescriptor.PackedFields = d[9];
-  TGIFImage* owner = Image();
+  GifImage* owner = Image();
   if (ImageDescriptor.Width == 0 || ImageDescriptor.Height == 0) {
     // An image of its own (no owner) has no logical screen to take; it stays empty.
     ImageDescriptor.Width = owner ? owner->Header().LogicalScreenWidth : 0;
     ImageDescriptor.Height = owner ? owner->Header().LogicalScreenHeight : 0;
-    Warning(TGIFSeverity::Warning, "Image exceeds Logical Screen size");
+    Warning(GifSeverity::Warning, "Image exceeds Logical Screen size");
   }
   if (ImageDescriptor.PackedFields & kIdLocalColorTable) {
     localColorTable_.LoadFromStream(stream, 2 << (ImageDescriptor.PackedFields & 0x07));
@@ -143,31 +143,31 @@ void TGIFSubImage::LoadFromStream(Stream& stream) {
 
   StreamSource source(stream);
   decodeImageData(source, data_.get(), Width(), Height(), Interlaced(),
-                  [this](const std::string& message) { Warning(TGIFSeverity::Warning, message); });
+                  [this](const std::string& message) { Warning(GifSeverity::Warning, message); });
 }
 
-void TGIFSubImage::LoadFromFile(const std::string& path) {
+void GifSubImage::LoadFromFile(const std::string& path) {
   MemoryStream stream(readFileBytes(path, std::size_t(kMaxFileBytes)));
   LoadFromStream(stream);
 }
 
-void TGIFImage::LoadFromStream(Stream& stream) {
-  Progress(this, TProgressStage::Starting, 0, false, kLoading);
+void GifImage::LoadFromStream(Stream& stream) {
+  Progress(this, ProgressStage::Starting, 0, false, kLoading);
   try {
     Clear();
     LoadKept = 0;
     header_.LoadFromStream(stream);
     images_.LoadFromStream(stream);
-    TGIFTrailer trailer(this);
+    GifTrailer trailer(this);
     trailer.LoadFromStream(stream);
   } catch (...) {
-    Progress(this, TProgressStage::Ending, 0, true, kLoading);
+    Progress(this, ProgressStage::Ending, 0, true, kLoading);
     throw;
   }
-  Progress(this, TProgressStage::Ending, 100, true, kLoading);
+  Progress(this, ProgressStage::Ending, 100, true, kLoading);
 }
 
-void TGIFImage::LoadFromFile(const std::string& path) {
+void GifImage::LoadFromFile(const std::string& path) {
   // The whole file at once: the reader steps back and asks for the bytes left often, which is
   // cheap in memory and costly on a buffered file.
   MemoryStream stream(readFileBytes(path, std::size_t(kMaxFileBytes)));

@@ -65,13 +65,13 @@ namespace {
 
 // The table whose colours the image's pixels index: its own, the global one, or the first
 // image's; none at all is an error.
-const TGIFColorMap& activeTable(const TGIFSubImage& image) {
+const GifColorMap& activeTable(const GifSubImage& image) {
   if (image.LocalColorTable().EntryCount() > 0) return image.LocalColorTable();
-  const TGIFImage* gif = image.Image();
+  const GifImage* gif = image.Image();
   if (gif) {
     if (gif->Header().GlobalColorTable().EntryCount() > 0) return gif->Header().GlobalColorTable();
     if (gif->Images().Count() > 0) {
-      const TGIFSubImage* first = gif->Images().SubImages(0);
+      const GifSubImage* first = gif->Images().SubImages(0);
       if (first != &image && first->LocalColorTable().EntryCount() > 0)
         return first->LocalColorTable();
     }
@@ -79,14 +79,14 @@ const TGIFColorMap& activeTable(const TGIFSubImage& image) {
   throw GIFException("No global or local color table defined");
 }
 
-bool wantsDither(const TGIFSubImage& image) {
+bool wantsDither(const GifSubImage& image) {
   return image.Image() ? dithering(image.Image()->DrawOptions)
                        : dithering(GIFImageDefaultDrawOptions);
 }
 
 }  // namespace
 
-const std::vector<Color>& TGIFSubImage::Palette() {
+const std::vector<Color>& GifSubImage::Palette() {
   const bool dither = wantsDither(*this);
   if (palette_ && renderedDithered_ != dither) {
     FreeBitmap();
@@ -96,7 +96,7 @@ const std::vector<Color>& TGIFSubImage::Palette() {
     if (dither) {
       palette_ = std::make_unique<std::vector<Color>>(ditherCube());
     } else {
-      const TGIFColorMap& table = activeTable(*this);
+      const GifColorMap& table = activeTable(*this);
       auto colors = std::make_unique<std::vector<Color>>();
       colors->reserve(std::size_t(table.EntryCount()));
       for (int i = 0; i < table.EntryCount(); ++i) colors->push_back(table.Colors(i));
@@ -107,7 +107,7 @@ const std::vector<Color>& TGIFSubImage::Palette() {
   return *palette_;
 }
 
-const Bitmap& TGIFSubImage::GetBitmap() {
+const Bitmap& GifSubImage::GetBitmap() {
   const bool dither = wantsDither(*this);
   // The rendering is an 8-bit picture of the image's size made here; a copy that Assign left
   // (of another format, or not dithered as now asked) is replaced.
@@ -125,7 +125,7 @@ const Bitmap& TGIFSubImage::GetBitmap() {
   if (!Empty()) {
     const std::uint8_t* data = Data();
     if (dither) {
-      const TGIFColorMap& table = activeTable(*this);
+      const GifColorMap& table = activeTable(*this);
       Color colors[256] = {};
       for (int i = 0; i < table.EntryCount(); ++i) colors[i] = table.Colors(i);
       std::vector<Color> pixels(std::size_t(w) * std::size_t(h));
@@ -161,35 +161,35 @@ const Bitmap& TGIFSubImage::GetBitmap() {
   return *bitmap_;
 }
 
-void TGIFSubImage::FreeBitmap() {
+void GifSubImage::FreeBitmap() {
   bitmap_.reset();
 }
-void TGIFSubImage::FreePalette() {
+void GifSubImage::FreePalette() {
   palette_.reset();
 }
-void TGIFSubImage::FreeMask() {
+void GifSubImage::FreeMask() {
   mask_.clear();
   maskStride_ = 0;
   hasMask_ = false;
 }
 
-void TGIFSubImage::ColorMapChanged() {
+void GifSubImage::ColorMapChanged() {
   FreePalette();
   if (bitmap_ && isPalettised(bitmap_->format())) FreeBitmap();
 }
 
-void TGIFImage::FreeBitmap() {
+void GifImage::FreeBitmap() {
   bitmap_.reset();
 }
-void TGIFImage::FreePalette() {
+void GifImage::FreePalette() {
   palette_.reset();
 }
 
-void TGIFImage::PaletteModified() {
+void GifImage::PaletteModified() {
   FreePalette();
   if (bitmap_ && isPalettised(bitmap_->format())) FreeBitmap();
   for (int i = 0; i < images_.Count(); ++i) {
-    TGIFSubImage* sub = images_.SubImages(i);
+    GifSubImage* sub = images_.SubImages(i);
     if (sub->LocalColorTable().EntryCount() == 0) sub->ColorMapChanged();
   }
 }

@@ -8,7 +8,7 @@ namespace tapestra::gif {
 
 namespace {
 
-void fillTable(TGIFColorMap& table, const std::vector<Color>& colors) {
+void fillTable(GifColorMap& table, const std::vector<Color>& colors) {
   if (colors.size() > 256) throw GIFException("Color table overflow");
   table.Clear();
   for (Color c : colors) table.Add(colorOnly(c));
@@ -30,19 +30,19 @@ GifStreamWriter::GifStreamWriter(Stream& out, int width, int height,
   gif_.Header().LogicalScreenHeight = std::uint16_t(height);
   fillTable(gif_.Header().GlobalColorTable(), globalColors);
   // The one image of the tree: the header's rules (version, colour resolution) see it.
-  image_ = gif_.Images().SubImages(gif_.Images().Add(std::make_unique<TGIFSubImage>(&gif_)));
+  image_ = gif_.Images().SubImages(gif_.Images().Add(std::make_unique<GifSubImage>(&gif_)));
 }
 
 void GifStreamWriter::writeFrame(const GifFrame& f) {
   if (finished_) throw GIFException("Frame written after the trailer");
-  const TGIFHeader& header = gif_.Header();
+  const GifHeader& header = gif_.Header();
   if (f.width < 1 || f.height < 1 || f.left < 0 || f.top < 0 ||
       f.left + f.width > header.LogicalScreenWidth || f.top + f.height > header.LogicalScreenHeight)
     throw GIFException("Frame outside the logical screen");
   if (f.delay < 0 || f.delay > 65535) throw GIFException("Frame delay outside 0..65535");
   if (!f.indices || f.stride < std::size_t(f.width)) throw GIFException("Frame without pixels");
 
-  TGIFSubImage& image = *image_;
+  GifSubImage& image = *image_;
   image.Clear();
   image.ImageDescriptor.Left = std::uint16_t(f.left);
   image.ImageDescriptor.Top = std::uint16_t(f.top);
@@ -66,11 +66,11 @@ void GifStreamWriter::writeFrame(const GifFrame& f) {
   if (top >= entries) throw GIFException("Pixel value outside the colour table");
 
   if (frames_ == 0 && loopCount_) {
-    auto loop = std::make_unique<TGIFAppExtNSLoop>(&image);
+    auto loop = std::make_unique<GifAppExtNSLoop>(&image);
     loop->LoopCount = std::uint16_t(*loopCount_);
     image.Extensions().Add(std::move(loop));
   }
-  auto gce = std::make_unique<TGIFGraphicControlExtension>(&image);
+  auto gce = std::make_unique<GifGraphicControlExtension>(&image);
   gce->PackedFields = std::uint8_t((std::uint8_t(f.disposal) & 7) << 2);
   if (f.transparentIndex >= 0) {
     gce->PackedFields |= 0x01;
@@ -87,7 +87,7 @@ void GifStreamWriter::writeFrame(const GifFrame& f) {
 void GifStreamWriter::finish() {
   if (frames_ == 0) throw GIFException("An animation without frames");
   if (finished_) return;
-  TGIFTrailer trailer(&gif_);
+  GifTrailer trailer(&gif_);
   trailer.SaveToStream(out_);
   finished_ = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Writing an animated GIF frame by frame, as the frames are made, without holding them in a
-// TGIFImage: memory stays at one frame whatever the number of frames. The header, the colour
+// GifImage: memory stays at one frame whatever the number of frames. The header, the colour
 // tables, the extension blocks, the image descriptor and the LZW image data are written by the
 // object tree's own code (gif_writer.cpp); this only keeps a one-image tree whose image is
 // refilled for every frame.
@@ -57,8 +57,8 @@ class GifStreamWriter {
 
  private:
   Stream& out_;
-  TGIFImage gif_;
-  TGIFSubImage* image_;  // owned by gif_, refilled for every frame
+  GifImage gif_;
+  GifSubImage* image_;  // owned by gif_, refilled for every frame
   std::optional<int> loopCount_;
   std::int64_t frames_ = 0;
   bool finished_ = false;

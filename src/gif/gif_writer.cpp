@@ -28,17 +28,17 @@ void writeSubBlocks(Stream& stream, const void* data, std::size_t size) {
 }
 
 // Text lines, each as sub-blocks, and the terminating 0.
-void writeTextSubBlocks(Stream& stream, const TGIFText& text) {
+void writeTextSubBlocks(Stream& stream, const GifText& text) {
   for (const std::string& line : text) writeSubBlocks(stream, line.data(), line.size());
   stream.writeByte(0);
 }
 
 // What the encoder needs of every image, checked before the first byte so that a tree that
 // cannot be written leaves nothing half-written behind.
-void checkWritable(const TGIFImage& gif) {
-  const TGIFImageList& images = gif.Images();
+void checkWritable(const GifImage& gif) {
+  const GifImageList& images = gif.Images();
   for (int i = 0; i < images.Count(); ++i) {
-    const TGIFSubImage& image = *images.SubImages(i);
+    const GifSubImage& image = *images.SubImages(i);
     if (image.Empty()) continue;
     if (image.DataSize() != std::size_t(image.Width()) * std::size_t(image.Height()))
       throw GIFException("Image data does not match the image size");
@@ -51,31 +51,31 @@ void checkWritable(const TGIFImage& gif) {
 
 }  // namespace
 
-void TGIFImage::SaveToStream(Stream& stream) {
-  Progress(this, TProgressStage::Starting, 0, false, kSaving);
+void GifImage::SaveToStream(Stream& stream) {
+  Progress(this, ProgressStage::Starting, 0, false, kSaving);
   try {
     if (images_.Count() > 0) checkWritable(*this);
     header_.SaveToStream(stream);
     images_.SaveToStream(stream);
-    TGIFTrailer trailer(this);
+    GifTrailer trailer(this);
     trailer.SaveToStream(stream);
   } catch (...) {
-    Progress(this, TProgressStage::Ending, 0, true, kSaving);
+    Progress(this, ProgressStage::Ending, 0, true, kSaving);
     throw;
   }
-  Progress(this, TProgressStage::Ending, 100, true, kSaving);
+  Progress(this, ProgressStage::Ending, 100, true, kSaving);
 }
 
-void TGIFImage::SaveToFile(const std::string& path) {
+void GifImage::SaveToFile(const std::string& path) {
   AtomicFile file(path);
   SaveToStream(file.stream());
   file.commit();
 }
 
-void TGIFHeader::SaveToStream(Stream& stream) {
-  const TGIFVersion version = Image()->FileVersion();
-  if (version == TGIFVersion::Unknown) throw GIFException("Unsupported GIF version");
-  stream.write(version == TGIFVersion::GIF89a ? "GIF89a" : "GIF87a", 6);
+void GifHeader::SaveToStream(Stream& stream) {
+  const GifVersion version = Image()->FileVersion();
+  if (version == GifVersion::Unknown) throw GIFException("Unsupported GIF version");
+  stream.write(version == GifVersion::GIF89a ? "GIF89a" : "GIF87a", 6);
   Prepare();
   std::uint8_t lsd[7];
   put16(lsd, LogicalScreenWidth);
@@ -87,12 +87,12 @@ void TGIFHeader::SaveToStream(Stream& stream) {
   if (PackedFields & 0x80) globalColorTable_.SaveToStream(stream);
 }
 
-void TGIFColorMap::SaveToStream(Stream& stream) const {
+void GifColorMap::SaveToStream(Stream& stream) const {
   if (count_ == 0) return;
   const int onFile = 1 << BitsPerPixel();
   std::vector<std::uint8_t> bytes(std::size_t(onFile) * 3, 0);  // padding stays black
   for (int i = 0; i < count_; ++i) {
-    const TGIFColor& e = entries_[std::size_t(i)];
+    const GifColor& e = entries_[std::size_t(i)];
     bytes[std::size_t(3 * i)] = e.Red;
     bytes[std::size_t(3 * i + 1)] = e.Green;
     bytes[std::size_t(3 * i + 2)] = e.Blue;
@@ -100,19 +100,19 @@ void TGIFColorMap::SaveToStream(Stream& stream) const {
   stream.write(bytes.data(), bytes.size());
 }
 
-void TGIFList::SaveToStream(Stream& stream) {
+void GifList::SaveToStream(Stream& stream) {
   for (auto& item : items_) item->SaveToStream(stream);
 }
 
-void TGIFImageList::SaveToStream(Stream& stream) {
+void GifImageList::SaveToStream(Stream& stream) {
   const int count = Count();
   for (int i = 0; i < count; ++i) {
     Items(i)->SaveToStream(stream);
-    Image()->Progress(Image(), TProgressStage::Running, (i + 1) * 100 / count, false, kSaving);
+    Image()->Progress(Image(), ProgressStage::Running, (i + 1) * 100 / count, false, kSaving);
   }
 }
 
-void TGIFSubImage::SaveToStream(Stream& stream) {
+void GifSubImage::SaveToStream(Stream& stream) {
   extensions_.SaveToStream(stream);
   if (Empty()) return;
   Prepare();
@@ -128,7 +128,7 @@ void TGIFSubImage::SaveToStream(Stream& stream) {
   WriteImageData(stream);
 }
 
-void TGIFSubImage::WriteImageData(Stream& stream) const {
+void GifSubImage::WriteImageData(Stream& stream) const {
   if (Empty()) return;
   if (dataSize_ != std::size_t(Width()) * std::size_t(Height()))
     throw GIFException("Image data does not match the image size");
@@ -141,26 +141,26 @@ void TGIFSubImage::WriteImageData(Stream& stream) const {
   encodeLzw(stream, pixels, ColorResolution());
 }
 
-void TGIFTrailer::SaveToStream(Stream& stream) {
+void GifTrailer::SaveToStream(Stream& stream) {
   stream.writeByte(kTrailer);
 }
 
 // --- extensions ------------------------------------------------------------------------------
 
-void TGIFExtension::SaveToStream(Stream& stream) {
+void GifExtension::SaveToStream(Stream& stream) {
   const std::uint8_t head[2] = {kExtensionIntroducer, ExtensionType()};
   stream.write(head, 2);
 }
 
-void TGIFGraphicControlExtension::SaveToStream(Stream& stream) {
-  TGIFExtension::SaveToStream(stream);
+void GifGraphicControlExtension::SaveToStream(Stream& stream) {
+  GifExtension::SaveToStream(stream);
   std::uint8_t body[6] = {BlockSize, PackedFields, 0, 0, TransparentColorIndex, Terminator};
   put16(body + 2, DelayTime);
   stream.write(body, sizeof body);
 }
 
-void TGIFTextExtension::SaveToStream(Stream& stream) {
-  TGIFExtension::SaveToStream(stream);
+void GifTextExtension::SaveToStream(Stream& stream) {
+  GifExtension::SaveToStream(stream);
   std::uint8_t body[13];
   body[0] = BlockSize;
   put16(body + 1, Left);
@@ -175,33 +175,33 @@ void TGIFTextExtension::SaveToStream(Stream& stream) {
   writeTextSubBlocks(stream, Text);
 }
 
-void TGIFCommentExtension::SaveToStream(Stream& stream) {
-  TGIFExtension::SaveToStream(stream);
+void GifCommentExtension::SaveToStream(Stream& stream) {
+  GifExtension::SaveToStream(stream);
   writeTextSubBlocks(stream, Text);
 }
 
-void TGIFApplicationExtension::SaveToStream(Stream& stream) {
-  TGIFExtension::SaveToStream(stream);
+void GifApplicationExtension::SaveToStream(Stream& stream) {
+  GifExtension::SaveToStream(stream);
   stream.writeByte(11);
   stream.write(Ident.data(), Ident.size());
   SaveData(stream);
 }
 
-void TGIFApplicationExtension::SaveData(Stream& stream) {
+void GifApplicationExtension::SaveData(Stream& stream) {
   stream.writeByte(0);
 }
 
-void TGIFBlock::SaveToStream(Stream& stream) const {
+void GifBlock::SaveToStream(Stream& stream) const {
   // A block is 1..255 bytes on file; longer data is cut into several, empty data writes none.
   writeSubBlocks(stream, Data.data(), Data.size());
 }
 
-void TGIFUnknownAppExtension::SaveData(Stream& stream) {
-  for (const TGIFBlock& block : Blocks) block.SaveToStream(stream);
+void GifUnknownAppExtension::SaveData(Stream& stream) {
+  for (const GifBlock& block : Blocks) block.SaveToStream(stream);
   stream.writeByte(0);
 }
 
-void TGIFAppExtNSLoop::SaveData(Stream& stream) {
+void GifAppExtNSLoop::SaveData(Stream& stream) {
   std::uint8_t data[5] = {3, 1, 0, 0, 0};
   put16(data + 2, LoopCount);
   stream.write(data, sizeof data);

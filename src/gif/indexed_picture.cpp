@@ -10,11 +10,11 @@ namespace tapestra::gif {
 namespace {
 
 // The colour table the indexer adds to, owned by nobody.
-class CollectedColors : public TGIFColorMap {
+class CollectedColors : public GifColorMap {
  public:
   void Optimize() override {}
   void Changed() override {}
-  void Warning(TGIFSeverity, const std::string&) override {}
+  void Warning(GifSeverity, const std::string&) override {}
 };
 
 }  // namespace

@@ -26,7 +26,7 @@ struct IndexedPicture {
 };
 
 // Converts the picture whose row y is row(y) (width Device colours) into `out`. Raises
-// GIFException for a side above 65535 and for a 257th colour, as TGIFSubImage::Assign does.
+// GIFException for a side above 65535 and for a 257th colour, as GifSubImage::Assign does.
 void indexPicture(IndexedPicture& out, int width, int height,
                   const std::function<const Color*(int y)>& row);
 

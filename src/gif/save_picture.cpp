@@ -11,19 +11,19 @@ void savePictureAsGif(const Bitmap& picture, const std::string& path, AtomicFile
 
 PendingGifFile::PendingGifFile(const Bitmap& picture, const std::string& path,
                                AtomicFileLinks links) {
-  TGIFImage gif;
+  GifImage gif;
   gif.AssignToEncode(picture);
-  // As TGIFImage::SaveToFile, with the rename left to commit().
+  // As GifImage::SaveToFile, with the rename left to commit().
   file_ = std::make_unique<AtomicFile>(path, AtomicFile::Temporary::Unnamed, links);
   gif.SaveToStream(file_->stream());
 }
 
 PendingGifFile::PendingGifFile(IndexedPicture& picture, const std::string& path,
                                AtomicFileLinks links) {
-  TGIFImage gif;
+  GifImage gif;
   gif.AssignToEncode(picture);
   struct GiveBack {
-    TGIFImage& gif;
+    GifImage& gif;
     IndexedPicture& picture;
     ~GiveBack() { gif.ReturnData(picture); }
   } giveBack{gif, picture};

@@ -9,7 +9,7 @@ void useScreenDepth(int bitsPerPixel) {
 }
 
 void prepareGifPreview() {
-  gif::GIFImageDefaultDrawOptions &= ~gif::TGIFDrawOptions(gif::goDirectDraw);
+  gif::GIFImageDefaultDrawOptions &= ~gif::GifDrawOptions(gif::goDirectDraw);
 }
 
 }  // namespace tapestra::session

@@ -87,19 +87,18 @@ struct Ending {
 };
 
 Ending endingOf(const std::vector<std::uint8_t>& bytes) {
-  gif::TGIFImage gif;
+  gif::GifImage gif;
   MemoryStream in(bytes);
   gif.LoadFromStream(in);
   Ending e;
   e.screen = Bitmap(gif.Width(), gif.Height(), PixelFormat::Device);
   e.images = gif.Images().Count();
   for (int i = 0; i < e.images; ++i) {
-    const gif::TGIFSubImage& s = *gif.Images().SubImages(i);
-    const gif::TGIFGraphicControlExtension* gce = s.GraphicControlExtension();
-    const gif::TGIFColorMap& table =
-        s.LocalColorTable().EntryCount() > 0
-            ? static_cast<const gif::TGIFColorMap&>(s.LocalColorTable())
-            : gif.Header().GlobalColorTable();
+    const gif::GifSubImage& s = *gif.Images().SubImages(i);
+    const gif::GifGraphicControlExtension* gce = s.GraphicControlExtension();
+    const gif::GifColorMap& table = s.LocalColorTable().EntryCount() > 0
+                                        ? static_cast<const gif::GifColorMap&>(s.LocalColorTable())
+                                        : gif.Header().GlobalColorTable();
     for (int y = 0; y < s.Height(); ++y)
       for (int x = 0; x < s.Width(); ++x) {
         const int v = s.Data()[y * s.Width() + x];

@@ -227,7 +227,7 @@ class WidgetsTest : public QObject {
     QTemporaryDir dir;
     const QString path = dir.filePath("anim.gif");
     {
-      gif::TGIFImage image;
+      gif::GifImage image;
       Bitmap first(40, 20);
       first.fill(kRed);
       Bitmap second(40, 20);

@@ -16,20 +16,20 @@ namespace {
 
 using testing::Bytes;
 
-std::vector<Color> tableOf(const TGIFColorMap& map) {
+std::vector<Color> tableOf(const GifColorMap& map) {
   std::vector<Color> colors;
   for (int i = 0; i < map.EntryCount(); ++i) colors.push_back(map.Colors(i));
   return colors;
 }
 
-const TGIFSubImage& convert(TGIFImage& gif, const Bitmap& bmp) {
+const GifSubImage& convert(GifImage& gif, const Bitmap& bmp) {
   gif.Assign(bmp);
   EXPECT_EQ(gif.Images().Count(), 1);
   EXPECT_EQ(gif.Header().GlobalColorTable().EntryCount(), 0);
   return *gif.Images().SubImages(0);
 }
 
-Bytes dataOf(const TGIFSubImage& image) {
+Bytes dataOf(const GifSubImage& image) {
   return Bytes(image.Data(), image.Data() + image.DataSize());
 }
 
@@ -40,8 +40,8 @@ TEST(GifConvert, DevicePageKeepsColoursInFirstOccurrenceOrder) {
     page.fill(kBlack);
     fillRect(page, Rect{2, 3, 6, 10}, kWhite);
     if (whiteFirst) page.deviceRow(0)[0] = kWhite;
-    TGIFImage gif;
-    const TGIFSubImage& image = convert(gif, page);
+    GifImage gif;
+    const GifSubImage& image = convert(gif, page);
     const std::vector<Color> expected =
         whiteFirst ? std::vector<Color>{kWhite, kBlack} : std::vector<Color>{kBlack, kWhite};
     EXPECT_EQ(tableOf(image.LocalColorTable()), expected);
@@ -60,8 +60,8 @@ TEST(GifConvert, SixteenColoursAndMoreThanTheCacheHolds) {
   Bitmap page =
       testing::devicePicture(37, 11, colors, [](int x, int y) { return (x / 3 + y * 5) % 16; });
   page.deviceRow(0)[1] |= 0xFF000000u;  // same colour as pixel 0 once the top byte is dropped
-  TGIFImage gif;
-  const TGIFSubImage& image = convert(gif, page);
+  GifImage gif;
+  const GifSubImage& image = convert(gif, page);
   EXPECT_EQ(image.LocalColorTable().EntryCount(), 16);
   EXPECT_EQ(image.LocalColorTable().BitsPerPixel(), 4);
   std::vector<Color> order;
@@ -76,8 +76,8 @@ TEST(GifConvert, SixteenColoursAndMoreThanTheCacheHolds) {
 
 TEST(GifConvert, AllBlackPageHasOneEntryAndABlackPad) {
   Bitmap page(16, 8);
-  TGIFImage gif;
-  const TGIFSubImage& image = convert(gif, page);
+  GifImage gif;
+  const GifSubImage& image = convert(gif, page);
   EXPECT_EQ(tableOf(image.LocalColorTable()), std::vector<Color>{kBlack});
   EXPECT_EQ(image.LocalColorTable().BitsPerPixel(), 1);
   const Bytes file = testing::saveToBytes(gif);
@@ -91,7 +91,7 @@ TEST(GifConvert, AtMost256DistinctColours) {
     const auto colors = testing::distinctColors(n);
     const Bitmap page =
         testing::devicePicture(n, 2, colors, [n](int x, int y) { return (x + y) % n; });
-    TGIFImage gif;
+    GifImage gif;
     if (n == 257) {
       try {
         gif.Assign(page);
@@ -108,8 +108,8 @@ TEST(GifConvert, AtMost256DistinctColours) {
 
 // The straightforward conversion: Add of every pixel's colour, rows from the top.
 std::pair<std::vector<Color>, Bytes> addEveryPixel(const Bitmap& page) {
-  TGIFImage gif;
-  TGIFSubImage image(&gif);
+  GifImage gif;
+  GifSubImage image(&gif);
   Bytes data;
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width(); ++x)
@@ -148,13 +148,13 @@ TEST(GifConvert, GroupedConversionEqualsAddOfEveryPixel) {
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) page.deviceRow(y)[x] = c.pixel(x, y);
     const auto [table, data] = addEveryPixel(page);
-    TGIFImage gif;
-    const TGIFSubImage& image = convert(gif, page);
+    GifImage gif;
+    const GifSubImage& image = convert(gif, page);
     EXPECT_EQ(tableOf(image.LocalColorTable()), table);
     EXPECT_EQ(dataOf(image), data);
     // The same in pieces of every length from 1 to 11: groups and pairs carry over.
     for (std::size_t piece = 1; piece <= 11; ++piece) {
-      TGIFSubImage target(&gif);
+      GifSubImage target(&gif);
       DeviceIndexer indexer(target.LocalColorTable());
       Bytes out(data.size());
       for (std::size_t i = 0; i < out.size(); i += piece)
@@ -167,8 +167,8 @@ TEST(GifConvert, GroupedConversionEqualsAddOfEveryPixel) {
   for (int at : {0, 3, 7, 8, 12}) {
     std::vector<Color> pixels(many);
     pixels.insert(pixels.begin() + 200 + at, rgb(1, 2, 3));
-    TGIFImage gif;
-    TGIFSubImage target(&gif);
+    GifImage gif;
+    GifSubImage target(&gif);
     DeviceIndexer indexer(target.LocalColorTable());
     Bytes out(pixels.size());
     EXPECT_THROW(indexer.convert(pixels.data(), pixels.size(), out.data()), GIFException) << at;
@@ -195,8 +195,8 @@ TEST(GifConvert, PalettisedBitmapsKeepTheirTableAndIndexes) {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         bmp.setIndex(x, y, unsigned(x * 7 + y * 3) % std::min(slots, used));
-    TGIFImage gif;
-    const TGIFSubImage& image = convert(gif, bmp);
+    GifImage gif;
+    const GifSubImage& image = convert(gif, bmp);
     ASSERT_EQ(image.LocalColorTable().EntryCount(), c.expectedEntries);
     for (int i = 0; i < c.expectedEntries; ++i)
       EXPECT_EQ(image.LocalColorTable().Colors(i),
@@ -214,8 +214,8 @@ TEST(GifConvert, DirectFormatsGoThroughTheHalftonePalette) {
     const Color ansi[] = {rgb(170, 0, 0), rgb(85, 255, 85), rgb(170, 85, 0), kWhite};
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 9; ++x) bmp.setPixel(x, y, ansi[(x + y) % 4]);
-    TGIFImage gif;
-    const TGIFSubImage& image = convert(gif, bmp);
+    GifImage gif;
+    const GifSubImage& image = convert(gif, bmp);
     const auto& halftone = halftonePalette();
     EXPECT_EQ(tableOf(image.LocalColorTable()),
               std::vector<Color>(halftone.begin(), halftone.end()));
@@ -228,8 +228,8 @@ TEST(GifConvert, DirectFormatsGoThroughTheHalftonePalette) {
 
 TEST(GifConvert, EmptyBitmapGivesAnEmptyImage) {
   for (const Size s : {Size{0, 0}, Size{5, 0}, Size{0, 5}}) {
-    TGIFImage gif;
-    const TGIFSubImage& image = convert(gif, Bitmap(s.width, s.height));
+    GifImage gif;
+    const GifSubImage& image = convert(gif, Bitmap(s.width, s.height));
     EXPECT_TRUE(image.Empty());
     EXPECT_EQ(image.DataSize(), 0u);
     EXPECT_EQ(gif.Width(), 0);
@@ -238,9 +238,9 @@ TEST(GifConvert, EmptyBitmapGivesAnEmptyImage) {
 }
 
 TEST(GifColorMap, CapacityFindAndImport) {
-  TGIFImage gif;
-  TGIFSubImage image(&gif);
-  TGIFColorMap& map = image.LocalColorTable();
+  GifImage gif;
+  GifSubImage image(&gif);
+  GifColorMap& map = image.LocalColorTable();
   EXPECT_EQ(map.EntryCapacity(), 0);
   std::vector<int> capacities;
   for (int i = 0; i < 256; ++i) {
@@ -281,27 +281,27 @@ TEST(GifColorMap, CapacityFindAndImport) {
 }
 
 TEST(GifColorMap, OptimizeSortsByUseAndRemapsPixels) {
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(testing::devicePicture(6, 1, {kBlack, kWhite, rgb(1, 1, 1)}, [](int x, int) {
     return x == 0 ? 0 : x < 3 ? 1 : 2;
   }));
-  TGIFSubImage& image = *gif.Images().SubImages(0);
+  GifSubImage& image = *gif.Images().SubImages(0);
   image.LocalColorTable().Optimize();
   EXPECT_TRUE(image.LocalColorTable().SortFlag);
   EXPECT_EQ(tableOf(image.LocalColorTable()), (std::vector<Color>{rgb(1, 1, 1), kWhite, kBlack}));
   EXPECT_EQ(dataOf(image), (Bytes{2, 1, 1, 0, 0, 0}));
-  EXPECT_EQ(gif.FileVersion(), TGIFVersion::GIF89a);
+  EXPECT_EQ(gif.FileVersion(), GifVersion::GIF89a);
 }
 
 TEST(GifConvert, ClearKeepsPositionAndDropsTheRest) {
-  TGIFImage gif;
+  GifImage gif;
   EXPECT_EQ(gif.Header().PackedFields, 0);  // a new header is all zero; Clear recomputes it
   gif.Header().BackgroundColorIndex = 3;
   gif.Assign(testing::devicePicture(4, 4, {kBlack, kWhite}, [](int x, int) { return x & 1; }));
-  TGIFSubImage& image = *gif.Images().SubImages(0);
+  GifSubImage& image = *gif.Images().SubImages(0);
   ASSERT_NE(image.CachedBitmap(), nullptr);
   image.ImageDescriptor.Left = 2;
-  image.Extensions().Add(std::make_unique<TGIFGraphicControlExtension>(&image));
+  image.Extensions().Add(std::make_unique<GifGraphicControlExtension>(&image));
   image.Clear();
   EXPECT_EQ(image.Left(), 2);
   EXPECT_TRUE(image.Empty());

@@ -20,7 +20,7 @@ const Color kPaper = rgb(1, 2, 3);
 
 // Restores the process-wide drawing settings after a test.
 struct Settings {
-  TGIFDrawOptions options = GIFImageDefaultDrawOptions;
+  GifDrawOptions options = GIFImageDefaultDrawOptions;
   bool palette = GIFPaletteDisplay;
   ~Settings() {
     GIFImageDefaultDrawOptions = options;
@@ -30,10 +30,10 @@ struct Settings {
 
 // A frame with pixels pick(x, y) in 0..3, added to the image (global 4-colour table).
 template <class Pick>
-TGIFSubImage* addFrame(TGIFImage& gif, int left, int top, int w, int h, Pick pick) {
+GifSubImage* addFrame(GifImage& gif, int left, int top, int w, int h, Pick pick) {
   if (gif.Header().GlobalColorTable().EntryCount() == 0)
     for (Color c : kTable) gif.Header().GlobalColorTable().Add(c);
-  auto frame = std::make_unique<TGIFSubImage>(&gif);
+  auto frame = std::make_unique<GifSubImage>(&gif);
   frame->ImageDescriptor.Left = std::uint16_t(left);
   frame->ImageDescriptor.Top = std::uint16_t(top);
   frame->ImageDescriptor.Width = std::uint16_t(w);
@@ -41,19 +41,19 @@ TGIFSubImage* addFrame(TGIFImage& gif, int left, int top, int w, int h, Pick pic
   frame->NewImage();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) frame->Data()[y * w + x] = std::uint8_t(pick(x, y));
-  TGIFSubImage* raw = frame.get();
+  GifSubImage* raw = frame.get();
   gif.Add(std::move(frame));
   return raw;
 }
 
-TGIFGraphicControlExtension* addControl(TGIFSubImage* frame, int disposal, int transparent = -1,
-                                        int delay = 0) {
-  auto g = std::make_unique<TGIFGraphicControlExtension>(frame);
+GifGraphicControlExtension* addControl(GifSubImage* frame, int disposal, int transparent = -1,
+                                       int delay = 0) {
+  auto g = std::make_unique<GifGraphicControlExtension>(frame);
   g->PackedFields = std::uint8_t(disposal << 2 | (transparent >= 0 ? 1 : 0));
   g->TransparentColorIndex = std::uint8_t(transparent >= 0 ? transparent : 0);
   g->DelayTime = std::uint16_t(delay);
   if (transparent >= 0) frame->SetTransparent(true);
-  TGIFGraphicControlExtension* raw = g.get();
+  GifGraphicControlExtension* raw = g.get();
   frame->Extensions().Add(std::move(g));
   return raw;
 }
@@ -78,7 +78,7 @@ TEST(GifDraw, MulDivRoundsHalvesAwayFromZero) {
 
 TEST(GifDraw, FrameLandsScaledInTheTarget) {
   Settings keep;
-  TGIFImage gif;
+  GifImage gif;
   gif.Header().LogicalScreenWidth = 100;
   gif.Header().LogicalScreenHeight = 100;
   addFrame(gif, 10, 10, 30, 20, [](int x, int y) { return (x / 10 + y / 10) % 2 ? 1 : 2; });
@@ -102,11 +102,11 @@ TEST(GifDraw, PagePictureDrawsInItsOwnColours) {
     for (int x = 0; x < 64; ++x)
       page.deviceRow(y)[x] =
           (x / 8 + y / 8) % 3 == 0 ? rgb(170, 85, 0) : rgb(0, 0, 170 + (x % 2) * 85);
-  TGIFImage written;
+  GifImage written;
   written.Assign(page);
   MemoryStream file;
   written.SaveToStream(file);
-  TGIFImage gif;
+  GifImage gif;
   ASSERT_EQ(testing::loadBytes(gif, file.data()).error, "");
   Bitmap same = paper(64, 40), twice = paper(128, 80);
   gif.Draw(same, Rect{0, 0, 64, 40});
@@ -124,13 +124,13 @@ TEST(GifDraw, PagePictureDrawsInItsOwnColours) {
 
 TEST(GifDraw, TransparentIndexKeepsTheTarget) {
   Settings keep;
-  TGIFImage gif;
-  TGIFSubImage* frame = addFrame(gif, 0, 0, 8, 6, [](int x, int y) { return (x + y) % 4; });
+  GifImage gif;
+  GifSubImage* frame = addFrame(gif, 0, 0, 8, 6, [](int x, int y) { return (x + y) % 4; });
   addControl(frame, 0, 3);
   for (bool option : {true, false}) {
     SCOPED_TRACE(option ? "transparent drawing" : "opaque drawing");
     gif.DrawOptions = option ? GIFImageDefaultDrawOptions
-                             : GIFImageDefaultDrawOptions & ~TGIFDrawOptions(goTransparent);
+                             : GIFImageDefaultDrawOptions & ~GifDrawOptions(goTransparent);
     Bitmap target = paper(16, 12);
     gif.Draw(target, Rect{0, 0, 16, 12});
     for (int y = 0; y < 12; ++y)
@@ -149,17 +149,17 @@ TEST(GifDraw, DitheringOnlyToCubeColours) {
   EXPECT_EQ(cube[36 * 5 + 6 * 2 + 1], rgb(255, 102, 51));
   const std::set<Color> cubeSet(cube.begin(), cube.end());
   struct Case {
-    TGIFDrawOptions options;
+    GifDrawOptions options;
     bool paletteDisplay;
     bool dithered;
   };
-  const TGIFDrawOptions base = GIFImageDefaultDrawOptions;
+  const GifDrawOptions base = GIFImageDefaultDrawOptions;
   for (const Case& c : {Case{base, false, false}, Case{base, true, true},
-                        Case{base & ~TGIFDrawOptions(goAutoDither), false, true},
-                        Case{base & ~TGIFDrawOptions(goDither), true, false}}) {
+                        Case{base & ~GifDrawOptions(goAutoDither), false, true},
+                        Case{base & ~GifDrawOptions(goDither), true, false}}) {
     SCOPED_TRACE(std::to_string(c.options) + (c.paletteDisplay ? " palette" : " true colour"));
     GIFPaletteDisplay = c.paletteDisplay;
-    TGIFImage gif;
+    GifImage gif;
     gif.DrawOptions = c.options;
     addFrame(gif, 0, 0, 20, 10, [](int x, int y) { return (x * 3 + y) % 4; });
     Bitmap target = paper(20, 10);
@@ -192,13 +192,13 @@ TEST(GifDraw, DitheringOnlyToCubeColours) {
 
 TEST(GifDraw, WhatDrawsNothingAndWhatFails) {
   Settings keep;
-  TGIFImage empty;
+  GifImage empty;
   Bitmap target = paper(4, 4);
   empty.Draw(target, Rect{0, 0, 4, 4});
   EXPECT_EQ(target.pixel(0, 0), kPaper);
 
-  TGIFImage noTable;
-  auto frame = std::make_unique<TGIFSubImage>(&noTable);
+  GifImage noTable;
+  auto frame = std::make_unique<GifSubImage>(&noTable);
   frame->ImageDescriptor.Width = 2;
   frame->ImageDescriptor.Height = 2;
   frame->NewImage();
@@ -212,16 +212,16 @@ TEST(GifDraw, WhatDrawsNothingAndWhatFails) {
   }
 
   // A second image without a table of its own takes the first image's.
-  TGIFImage borrowed;
+  GifImage borrowed;
   borrowed.Assign(Bitmap(2, 2, PixelFormat::Device));
   borrowed.Images().SubImages(0)->LocalColorTable().Clear();
   borrowed.Images().SubImages(0)->LocalColorTable().Add(rgb(9, 8, 7));
-  auto second = std::make_unique<TGIFSubImage>(&borrowed);
+  auto second = std::make_unique<GifSubImage>(&borrowed);
   second->ImageDescriptor.Width = 2;
   second->ImageDescriptor.Height = 2;
   second->NewImage();
   std::fill(second->Data(), second->Data() + 4, std::uint8_t(0));
-  TGIFSubImage* secondRaw = second.get();
+  GifSubImage* secondRaw = second.get();
   borrowed.Add(std::move(second));
   Bitmap small = paper(2, 2);
   secondRaw->Draw(small, Rect{0, 0, 2, 2}, false);
@@ -230,16 +230,16 @@ TEST(GifDraw, WhatDrawsNothingAndWhatFails) {
 
 TEST(GifDraw, AnimationComposesFramesInOrder) {
   Settings keep;
-  TGIFImage gif;
+  GifImage gif;
   gif.Header().LogicalScreenWidth = 8;
   gif.Header().LogicalScreenHeight = 6;
-  TGIFSubImage* f0 = addFrame(gif, 0, 0, 8, 6, [](int, int) { return 0; });
+  GifSubImage* f0 = addFrame(gif, 0, 0, 8, 6, [](int, int) { return 0; });
   addControl(f0, 1, -1, 5);
-  TGIFSubImage* f1 = addFrame(gif, 2, 2, 3, 3, [](int, int) { return 1; });
+  GifSubImage* f1 = addFrame(gif, 2, 2, 3, 3, [](int, int) { return 1; });
   addControl(f1, 2, -1, 30);  // restored to background afterwards
-  TGIFSubImage* f2 = addFrame(gif, 1, 1, 2, 2, [](int x, int) { return x ? 3 : 2; });
+  GifSubImage* f2 = addFrame(gif, 1, 1, 2, 2, [](int x, int) { return x ? 3 : 2; });
   addControl(f2, 3, 3);  // transparent right column, restored to previous afterwards
-  auto loop = std::make_unique<TGIFAppExtNSLoop>(f0);
+  auto loop = std::make_unique<GifAppExtNSLoop>(f0);
   loop->LoopCount = 1;
   f0->Extensions().Add(std::move(loop));
   gif.Header().BackgroundColorIndex = 3;
@@ -276,7 +276,7 @@ TEST(GifDraw, AnimationComposesFramesInOrder) {
   EXPECT_EQ(anim.currentFrame(), 2);
 
   // Restore to previous: after frame 2, its square shows what was there before it.
-  TGIFSubImage* f3 = addFrame(gif, 6, 4, 1, 1, [](int, int) { return 1; });
+  GifSubImage* f3 = addFrame(gif, 6, 4, 1, 1, [](int, int) { return 1; });
   (void)f3;
   GifAnimator again(gif);
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(again.composeNext(canvas));
@@ -299,7 +299,7 @@ TEST(GifDraw, PictureFormatsFindGifByExtension) {
   EXPECT_EQ(formats.find("a.gif.ans"), nullptr);
   EXPECT_EQ(formats.find("dir.gif/file"), nullptr);
   auto picture = loadPicture(testing::fixturePath("im-anim-local.gif"));
-  ASSERT_NE(dynamic_cast<TGIFImage*>(picture.get()), nullptr);
+  ASSERT_NE(dynamic_cast<GifImage*>(picture.get()), nullptr);
   EXPECT_EQ(picture->Width(), 16);
   EXPECT_EQ(picture->Height(), 12);
   EXPECT_THROW(loadPicture("picture.bmp"), GIFException);

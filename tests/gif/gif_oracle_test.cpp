@@ -27,7 +27,7 @@ TEST(GifOracle, WrittenFilesDecodeToThePixelsThatWentIn) {
         const std::size_t i = std::size_t(y) * s.width + x;
         return pick[(i / 7) % 3 == 0 ? i - i % 7 : i];
       });
-      TGIFImage gif;
+      GifImage gif;
       gif.Assign(bmp);
       const auto d = testing::decodeWithGiflib(testing::saveToBytes(gif));
       ASSERT_EQ(d.error, 0);
@@ -48,9 +48,9 @@ TEST(GifOracle, InterlacedImagesWithAGlobalTableDecodeInRowOrder) {
   for (const Size s : sizes) {
     for (int colours : {2, 16, 256}) {
       SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height << " colours " << colours);
-      TGIFImage gif;
+      GifImage gif;
       for (const Color c : testing::distinctColors(colours)) gif.Header().GlobalColorTable().Add(c);
-      auto image = std::make_unique<TGIFSubImage>(&gif);
+      auto image = std::make_unique<GifSubImage>(&gif);
       image->ImageDescriptor.Width = std::uint16_t(s.width);
       image->ImageDescriptor.Height = std::uint16_t(s.height);
       image->SetInterlaced(true);

@@ -30,9 +30,9 @@ struct Loaded {
   std::string error;
 };
 
-inline Loaded loadBytes(TGIFImage& gif, const ByteVec& bytes) {
+inline Loaded loadBytes(GifImage& gif, const ByteVec& bytes) {
   Loaded result;
-  gif.OnWarning = [&](const TPersistent*, TGIFSeverity, const std::string& m) {
+  gif.OnWarning = [&](const GifObject*, GifSeverity, const std::string& m) {
     result.warnings.push_back(m);
   };
   MemoryStream in(bytes);
@@ -110,19 +110,19 @@ inline Oracle giflibDecode(const ByteVec& file) {
   return o;
 }
 
-inline std::vector<Color> tableColors(const TGIFColorMap& map) {
+inline std::vector<Color> tableColors(const GifColorMap& map) {
   std::vector<Color> out;
   for (int i = 0; i < map.EntryCount(); ++i) out.push_back(map.Colors(i));
   return out;
 }
 
-inline ByteVec pixelsOf(const TGIFSubImage& s) {
+inline ByteVec pixelsOf(const GifSubImage& s) {
   return s.Empty() ? ByteVec{} : ByteVec(s.Data(), s.Data() + s.DataSize());
 }
 
 // The images of our tree that carry a picture (giflib lists only those).
-inline std::vector<const TGIFSubImage*> pictures(const TGIFImage& gif) {
-  std::vector<const TGIFSubImage*> out;
+inline std::vector<const GifSubImage*> pictures(const GifImage& gif) {
+  std::vector<const GifSubImage*> out;
   for (int i = 0; i < gif.Images().Count(); ++i)
     if (!gif.Images().SubImages(i)->Empty()) out.push_back(gif.Images().SubImages(i));
   return out;

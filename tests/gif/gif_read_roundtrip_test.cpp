@@ -16,7 +16,7 @@ using testing::ByteVec;
 using testing::pixelsOf;
 using testing::tableColors;
 
-ByteVec save(TGIFImage& gif) {
+ByteVec save(GifImage& gif) {
   MemoryStream out;
   gif.SaveToStream(out);
   return out.data();
@@ -31,19 +31,19 @@ TEST(GifReadRoundTrip, PagePicture) {
       const bool ink = ((x * 7 + y * 3 + cell) % 11) < 4;
       page.deviceRow(y)[x] = ink ? rgb(std::uint8_t(cell % 16 * 16), 170, 85) : kBlack;
     }
-  TGIFImage written;
+  GifImage written;
   written.Assign(page);
   const ByteVec file = save(written);
 
-  TGIFImage read;
+  GifImage read;
   const testing::Loaded loaded = testing::loadBytes(read, file);
   ASSERT_EQ(loaded.error, "");
   EXPECT_TRUE(loaded.warnings.empty());
   EXPECT_EQ(read.Width(), 640);
   EXPECT_EQ(read.Height(), 400);
   ASSERT_EQ(read.Images().Count(), 1);
-  const TGIFSubImage& s = *read.Images().SubImages(0);
-  const TGIFSubImage& w = *written.Images().SubImages(0);
+  const GifSubImage& s = *read.Images().SubImages(0);
+  const GifSubImage& w = *written.Images().SubImages(0);
   EXPECT_EQ(s.Extensions().Count(), 0);
   EXPECT_EQ(tableColors(s.LocalColorTable()).size(), std::size_t(1)
                                                          << w.LocalColorTable().BitsPerPixel());
@@ -57,11 +57,11 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
   std::mt19937 rng(42);
   for (int bits = 1; bits <= 8; ++bits) {
     SCOPED_TRACE("bits " + std::to_string(bits));
-    TGIFImage gif;
+    GifImage gif;
     for (int i = 0; i < (1 << bits); ++i)
       gif.Header().GlobalColorTable().Add(rgb(std::uint8_t(i), std::uint8_t(255 - i), 7));
     for (int f = 0; f < 3; ++f) {
-      auto image = std::make_unique<TGIFSubImage>(&gif);
+      auto image = std::make_unique<GifSubImage>(&gif);
       image->ImageDescriptor.Left = std::uint16_t(f * 3);
       image->ImageDescriptor.Top = std::uint16_t(f);
       image->ImageDescriptor.Width = std::uint16_t(17 + 40 * f);
@@ -78,14 +78,14 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
       gif.Add(std::move(image));
     }
     const ByteVec file = save(gif);
-    TGIFImage read;
+    GifImage read;
     ASSERT_EQ(testing::loadBytes(read, file).error, "");
     ASSERT_EQ(read.Images().Count(), 3);
     const testing::Oracle oracle = testing::giflibDecode(file);
     ASSERT_TRUE(oracle.ok());
     for (int f = 0; f < 3; ++f) {
-      const TGIFSubImage& a = *gif.Images().SubImages(f);
-      const TGIFSubImage& b = *read.Images().SubImages(f);
+      const GifSubImage& a = *gif.Images().SubImages(f);
+      const GifSubImage& b = *read.Images().SubImages(f);
       EXPECT_EQ(b.Left(), a.Left());
       EXPECT_EQ(b.Top(), a.Top());
       EXPECT_EQ(b.Interlaced(), f == 1);
@@ -96,24 +96,24 @@ TEST(GifReadRoundTrip, RandomFramesAtEveryDepth) {
 }
 
 // One image with a block of every kind, in an order the reader must keep.
-void addEveryExtensionKind(TGIFImage& gif) {
+void addEveryExtensionKind(GifImage& gif) {
   gif.Assign(Bitmap(3, 2, PixelFormat::Device));
-  TGIFSubImage* image = gif.Images().SubImages(0);
-  auto gce = std::make_unique<TGIFGraphicControlExtension>(image);
+  GifSubImage* image = gif.Images().SubImages(0);
+  auto gce = std::make_unique<GifGraphicControlExtension>(image);
   gce->PackedFields = 0x09;
   gce->DelayTime = 250;
   gce->TransparentColorIndex = 0;
-  auto text = std::make_unique<TGIFTextExtension>(image);
+  auto text = std::make_unique<GifTextExtension>(image);
   text->Left = 1;
   text->Width = 300;
   text->CellWidth = 8;
   text->TextFGColorIndex = 1;
   text->Text = {"one", std::string(300, 'x')};
-  auto comment = std::make_unique<TGIFCommentExtension>(image);
+  auto comment = std::make_unique<GifCommentExtension>(image);
   comment->Text = {"a", "b"};
-  auto loop = std::make_unique<TGIFAppExtNSLoop>(image);
+  auto loop = std::make_unique<GifAppExtNSLoop>(image);
   loop->LoopCount = 7;
-  auto app = std::make_unique<TGIFUnknownAppExtension>(image);
+  auto app = std::make_unique<GifUnknownAppExtension>(image);
   app->SetIdent("TAPESTRA", "1.0");
   app->Blocks.emplace_back(ByteVec{1, 2, 3});
   app->Blocks.emplace_back(ByteVec(255, 9));
@@ -125,21 +125,21 @@ void addEveryExtensionKind(TGIFImage& gif) {
 }
 
 TEST(GifReadRoundTrip, EveryExtensionKind) {
-  TGIFImage gif;
+  GifImage gif;
   addEveryExtensionKind(gif);
-  TGIFApplicationRec ident{};
+  GifApplicationRec ident{};
   std::memcpy(ident.data(), "TAPESTRA1.0", ident.size());
 
-  TGIFImage read;
+  GifImage read;
   ASSERT_EQ(testing::loadBytes(read, save(gif)).error, "");
   ASSERT_EQ(read.Images().Count(), 1);
-  const TGIFExtensionList& e = read.Images().SubImages(0)->Extensions();
+  const GifExtensionList& e = read.Images().SubImages(0)->Extensions();
   ASSERT_EQ(e.Count(), 5);
-  auto* rl = dynamic_cast<TGIFAppExtNSLoop*>(e.Extensions(0));
-  auto* rg = dynamic_cast<TGIFGraphicControlExtension*>(e.Extensions(1));
-  auto* rt = dynamic_cast<TGIFTextExtension*>(e.Extensions(2));
-  auto* rc = dynamic_cast<TGIFCommentExtension*>(e.Extensions(3));
-  auto* ra = dynamic_cast<TGIFUnknownAppExtension*>(e.Extensions(4));
+  auto* rl = dynamic_cast<GifAppExtNSLoop*>(e.Extensions(0));
+  auto* rg = dynamic_cast<GifGraphicControlExtension*>(e.Extensions(1));
+  auto* rt = dynamic_cast<GifTextExtension*>(e.Extensions(2));
+  auto* rc = dynamic_cast<GifCommentExtension*>(e.Extensions(3));
+  auto* ra = dynamic_cast<GifUnknownAppExtension*>(e.Extensions(4));
   ASSERT_TRUE(rl && rg && rt && rc && ra);
   EXPECT_EQ(rl->LoopCount, 7);
   EXPECT_EQ(rg->PackedFields, 0x09);
@@ -150,8 +150,8 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
   EXPECT_EQ(rt->CellWidth, 8);
   EXPECT_EQ(rt->TextFGColorIndex, 1);
   // A line longer than a sub-block comes back as one line per sub-block.
-  EXPECT_EQ(rt->Text, (TGIFText{"one", std::string(255, 'x'), std::string(45, 'x')}));
-  EXPECT_EQ(rc->Text, (TGIFText{"a", "b"}));
+  EXPECT_EQ(rt->Text, (GifText{"one", std::string(255, 'x'), std::string(45, 'x')}));
+  EXPECT_EQ(rc->Text, (GifText{"a", "b"}));
   ASSERT_EQ(ra->Blocks.size(), 2u);
   EXPECT_EQ(ra->Ident, ident);
   EXPECT_EQ(ra->Blocks[0].Data, (ByteVec{1, 2, 3}));
@@ -159,21 +159,21 @@ TEST(GifReadRoundTrip, EveryExtensionKind) {
 }
 
 TEST(GifReadRoundTrip, CopiedTreeWritesTheSameBytesAndOwnsItsBlocks) {
-  auto original = std::make_unique<TGIFImage>();
+  auto original = std::make_unique<GifImage>();
   addEveryExtensionKind(*original);
-  TGIFSubImage* source = original->Images().SubImages(0);
+  GifSubImage* source = original->Images().SubImages(0);
   // A block no class reads back as itself: the base application block.
-  auto plain = std::make_unique<TGIFApplicationExtension>(source);
+  auto plain = std::make_unique<GifApplicationExtension>(source);
   plain->SetIdent("PLAINAPP", "2.5");
   source->Extensions().Add(std::move(plain));
   const ByteVec bytes = save(*original);
 
-  TGIFImage copy;
-  copy.Assign(static_cast<const TGIFImage&>(*original));
+  GifImage copy;
+  copy.Assign(static_cast<const GifImage&>(*original));
   original.reset();  // nothing of the copy may point into the original
   EXPECT_EQ(save(copy), bytes);
-  const TGIFSubImage* image = copy.Images().SubImages(0);
-  const TGIFExtensionList& e = image->Extensions();
+  const GifSubImage* image = copy.Images().SubImages(0);
+  const GifExtensionList& e = image->Extensions();
   ASSERT_EQ(e.Count(), 6);
   for (int i = 0; i < e.Count(); ++i) {
     EXPECT_EQ(e.Extensions(i)->SubImage(), image) << i;

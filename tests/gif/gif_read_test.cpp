@@ -85,7 +85,7 @@ TEST_P(ToolFiles, DecodeAsGiflibDoes) {
   const testing::Oracle oracle = testing::giflibDecode(fixture(f.oracle));
   ASSERT_TRUE(oracle.ok()) << "giflib cannot read " << f.oracle;
 
-  TGIFImage gif;
+  GifImage gif;
   const Loaded loaded = loadBytes(gif, fixture(f.name));
   ASSERT_EQ(loaded.error, "");
   EXPECT_EQ(loaded.warnings, f.warnings);
@@ -132,15 +132,15 @@ INSTANTIATE_TEST_SUITE_P(
 // --- what the tree keeps ----------------------------------------------------------------------
 
 TEST(GifRead, ExtensionsAreKeptWithTheirImage) {
-  TGIFImage gif;
+  GifImage gif;
   ASSERT_EQ(loadBytes(gif, fixture("plain-text.gif")).error, "");
   // The comment after the image opens a second entry: extensions, no picture.
   ASSERT_EQ(gif.Images().Count(), 2);
-  const TGIFSubImage& first = *gif.Images().SubImages(0);
+  const GifSubImage& first = *gif.Images().SubImages(0);
   // ImageMagick's graphic control block, then ours.
   ASSERT_EQ(first.Extensions().Count(), 2);
-  EXPECT_NE(dynamic_cast<TGIFGraphicControlExtension*>(first.Extensions().Extensions(0)), nullptr);
-  auto* text = dynamic_cast<TGIFTextExtension*>(first.Extensions().Extensions(1));
+  EXPECT_NE(dynamic_cast<GifGraphicControlExtension*>(first.Extensions().Extensions(0)), nullptr);
+  auto* text = dynamic_cast<GifTextExtension*>(first.Extensions().Extensions(1));
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->BlockSize, 12);
   EXPECT_EQ(text->Left, 1);
@@ -151,33 +151,33 @@ TEST(GifRead, ExtensionsAreKeptWithTheirImage) {
   EXPECT_EQ(text->CellHeight, 8);
   EXPECT_EQ(text->TextFGColorIndex, 1);
   EXPECT_EQ(text->TextBGColorIndex, 0);
-  EXPECT_EQ(text->Text, TGIFText{"Hi"});  // cut at the sub-block's first zero byte
+  EXPECT_EQ(text->Text, GifText{"Hi"});  // cut at the sub-block's first zero byte
 
-  const TGIFSubImage& trailing = *gif.Images().SubImages(1);
+  const GifSubImage& trailing = *gif.Images().SubImages(1);
   EXPECT_TRUE(trailing.Empty());
   ASSERT_EQ(trailing.Extensions().Count(), 1);
-  auto* comment = dynamic_cast<TGIFCommentExtension*>(trailing.Extensions().Extensions(0));
+  auto* comment = dynamic_cast<GifCommentExtension*>(trailing.Extensions().Extensions(0));
   ASSERT_NE(comment, nullptr);
-  EXPECT_EQ(comment->Text, TGIFText{"trailing"});
+  EXPECT_EQ(comment->Text, GifText{"trailing"});
 }
 
 TEST(GifRead, UnknownApplicationKeepsItsBlocks) {
-  TGIFImage gif;
+  GifImage gif;
   ASSERT_EQ(loadBytes(gif, fixture("gs-appext.gif")).error, "");
-  const TGIFExtensionList& ext = gif.Images().SubImages(0)->Extensions();
+  const GifExtensionList& ext = gif.Images().SubImages(0)->Extensions();
   ASSERT_EQ(ext.Count(), 1);
-  auto* app = dynamic_cast<TGIFUnknownAppExtension*>(ext.Extensions(0));
+  auto* app = dynamic_cast<GifUnknownAppExtension*>(ext.Extensions(0));
   ASSERT_NE(app, nullptr);
   EXPECT_EQ(std::string(app->Ident.begin(), app->Ident.end()), "TAPESTRA1.0");
   std::string data;
-  for (const TGIFBlock& block : app->Blocks) data.append(block.Data.begin(), block.Data.end());
+  for (const GifBlock& block : app->Blocks) data.append(block.Data.begin(), block.Data.end());
   EXPECT_EQ(data, "kept as blocks");
 }
 
 TEST(GifRead, GraphicControlMakesTheImageTransparent) {
-  TGIFImage gif;
+  GifImage gif;
   ASSERT_EQ(loadBytes(gif, fixture("gs-transparent.gif")).error, "");
-  const TGIFSubImage& s = *gif.Images().SubImages(0);
+  const GifSubImage& s = *gif.Images().SubImages(0);
   ASSERT_NE(s.GraphicControlExtension(), nullptr);
   EXPECT_TRUE(s.Transparent());
   EXPECT_EQ(s.GraphicControlExtension()->TransparentColorIndex, 2);
@@ -209,38 +209,38 @@ TEST(GifRead, ApplicationClassByIdentifier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TGIFImage gif;
+    GifImage gif;
     const Loaded loaded =
         loadBytes(gif, header(2, 2) + c.block + image(2, 2, {1, 2, 3, 0}) + kTrailer);
     ASSERT_EQ(loaded.error, "");
     EXPECT_TRUE(loaded.warnings.empty());
     ASSERT_EQ(gif.Images().Count(), 1);
-    const TGIFSubImage& s = *gif.Images().SubImages(0);
+    const GifSubImage& s = *gif.Images().SubImages(0);
     EXPECT_EQ(pixelsOf(s), (ByteVec{1, 2, 3, 0}));
     ASSERT_EQ(s.Extensions().Count(), 1);
-    TGIFExtension* e = s.Extensions().Extensions(0);
+    GifExtension* e = s.Extensions().Extensions(0);
     if (std::string(c.kind) == "loop") {
-      auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(e);
+      auto* loop = dynamic_cast<GifAppExtNSLoop*>(e);
       ASSERT_NE(loop, nullptr);
       EXPECT_EQ(loop->LoopCount, c.loopCount);
     } else {
-      auto* unknown = dynamic_cast<TGIFUnknownAppExtension*>(e);
+      auto* unknown = dynamic_cast<GifUnknownAppExtension*>(e);
       ASSERT_NE(unknown, nullptr);
       ASSERT_FALSE(unknown->Blocks.empty());
       EXPECT_EQ(unknown->Blocks.back().Data, (ByteVec{7, 8}));
     }
   }
   // A 10-byte identifier takes the first data length byte as its 11th byte.
-  TGIFImage gif;
+  GifImage gif;
   loadBytes(gif, header(2, 2) + cases[3].block + image(2, 2, {1, 2, 3, 0}) + kTrailer);
   auto* unknown =
-      dynamic_cast<TGIFUnknownAppExtension*>(gif.Images().SubImages(0)->Extensions().Extensions(0));
+      dynamic_cast<GifUnknownAppExtension*>(gif.Images().SubImages(0)->Extensions().Extensions(0));
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(unknown->Ident[10], 2);
 }
 
 TEST(GifRead, HeaderOnlyFileIsEmpty) {
-  TGIFImage gif;
+  GifImage gif;
   ByteVec file = header(12, 7, false);
   const Loaded loaded = loadBytes(gif, file);
   EXPECT_EQ(loaded.error, "");
@@ -270,14 +270,14 @@ TEST(GifRead, InterlacedRowsArriveInFourPasses) {
     CodeWriter codes(5);
     codes.literals(pixels);
     codes.emit(codes.end());
-    TGIFImage gif;
+    GifImage gif;
     ASSERT_EQ(
         loadBytes(gif, header(3, h) + descriptor(0, 0, 3, h, 0x40) + codes.data() + kTrailer).error,
         "");
     std::vector<int> order;
     for (int start : {0, 4, 2, 1})
       for (int y = start; y < h; y += (start == 0 ? 8 : start * 2)) order.push_back(y);
-    const TGIFSubImage& s = *gif.Images().SubImages(0);
+    const GifSubImage& s = *gif.Images().SubImages(0);
     for (int k = 0; k < h; ++k) EXPECT_EQ(s.Data()[order[std::size_t(k)] * 3], k) << "row " << k;
   }
 }
@@ -287,7 +287,7 @@ TEST(GifRead, WarningsAndWhatFollows) {
   const ByteVec pixels{1, 2, 3, 0};
   {
     SCOPED_TRACE("unknown block type: images so far are kept");
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l = loadBytes(
         gif, header(2, 2) + image(2, 2, pixels) + ByteVec{0x99} + image(2, 2, pixels) + kTrailer);
     EXPECT_EQ(l.error, "");
@@ -299,7 +299,7 @@ TEST(GifRead, WarningsAndWhatFollows) {
     SCOPED_TRACE("invalid extension introducer: the descriptor is read from that byte");
     ByteVec desc = image(2, 2, pixels);
     desc[0] = 0x55;
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l =
         loadBytes(gif, header(2, 2) + ByteVec{0x21, 0xFE, 1, 'c', 0} + desc + kTrailer);
     EXPECT_EQ(l.warnings, std::vector<std::string>{"Invalid extension introducer"});
@@ -312,11 +312,11 @@ TEST(GifRead, WarningsAndWhatFollows) {
     CodeWriter codes(2);
     codes.literals(ByteVec(12, 3));
     codes.emit(codes.end());
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l =
         loadBytes(gif, header(4, 3) + descriptor(0, 0, 0, 9) + codes.data() + kTrailer);
     EXPECT_EQ(l.warnings, std::vector<std::string>{"Image exceeds Logical Screen size"});
-    const TGIFSubImage& s = *gif.Images().SubImages(0);
+    const GifSubImage& s = *gif.Images().SubImages(0);
     EXPECT_EQ(s.Width(), 4);
     EXPECT_EQ(s.Height(), 3);
     EXPECT_EQ(pixelsOf(s), ByteVec(12, 3));
@@ -324,7 +324,7 @@ TEST(GifRead, WarningsAndWhatFollows) {
   {
     SCOPED_TRACE("a logical screen 0 wide: an interlaced image of 0 x 5 has no pixels");
     ByteVec file = header(0, 5) + descriptor(0, 0, 0, 0, 0x40) + ByteVec{2, 2, 0x44, 0x01, 0};
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l = loadBytes(gif, file + kTrailer);
     EXPECT_EQ(l.error, "");
     EXPECT_EQ(l.warnings, std::vector<std::string>{"Image exceeds Logical Screen size"});
@@ -335,11 +335,11 @@ TEST(GifRead, WarningsAndWhatFollows) {
   {
     SCOPED_TRACE("a sub-block longer than the file: shortened, the pixels after it stay 0");
     ByteVec file = fixture("truncated.gif");
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l = loadBytes(gif, file);
     EXPECT_EQ(l.error, "");
     EXPECT_EQ(l.warnings, std::vector<std::string>{"Premature end of data"});
-    TGIFImage whole;
+    GifImage whole;
     loadBytes(whole, fixture("im-global.gif"));
     const ByteVec got = pixelsOf(*gif.Images().SubImages(0));
     const ByteVec want = pixelsOf(*whole.Images().SubImages(0));
@@ -353,7 +353,7 @@ TEST(GifRead, WarningsAndWhatFollows) {
     SCOPED_TRACE("codes asked for after the terminator");
     CodeWriter codes(2);
     codes.literals({1, 2});  // two pixels of four, then the terminator: no end code
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l =
         loadBytes(gif, header(2, 2) + descriptor(0, 0, 2, 2) + codes.data() + kTrailer);
     EXPECT_EQ(l.error, "");
@@ -416,7 +416,7 @@ TEST(GifRead, ErrorsEndTheLoad) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TGIFImage gif;
+    GifImage gif;
     EXPECT_EQ(loadBytes(gif, c.file).error, c.message);
   }
 }
@@ -424,7 +424,7 @@ TEST(GifRead, ErrorsEndTheLoad) {
 // Hostile sizes fail before the memory is taken.
 TEST(GifRead, LimitsOnWhatIsKept) {
   {
-    TGIFImage gif;
+    GifImage gif;
     const Loaded l =
         loadBytes(gif, header(2, 2) + descriptor(0, 0, 65535, 65535) + ByteVec{2, 0} + kTrailer);
     EXPECT_EQ(l.error, "Image too large: 65535 x 65535 pixels exceed the limit of 64 megapixels");
@@ -436,7 +436,7 @@ TEST(GifRead, LimitsOnWhatIsKept) {
       const ByteVec frame = descriptor(0, 0, 4096, 4096) + ByteVec{2, 0};
       file.insert(file.end(), frame.begin(), frame.end());
     }
-    TGIFImage gif;
+    GifImage gif;
     EXPECT_EQ(loadBytes(gif, file + kTrailer).error,
               "GIF file too large: its images and blocks exceed the reader's limit of 256 MiB");
   }
@@ -444,16 +444,16 @@ TEST(GifRead, LimitsOnWhatIsKept) {
     // Three bytes per comment image; the per-block charge stops them long before memory does.
     ByteVec file = header(2, 2);
     for (int i = 0; i < 300000; ++i) file.insert(file.end(), {0x21, 0xFE, 0});
-    TGIFImage gif;
+    GifImage gif;
     EXPECT_EQ(loadBytes(gif, file).error,
               "GIF file too large: its images and blocks exceed the reader's limit of 256 MiB");
   }
 }
 
 TEST(GifRead, LoadFromFileAndProgress) {
-  TGIFImage gif;
-  std::vector<std::pair<TProgressStage, int>> progress;
-  gif.OnProgress = [&](const TPersistent*, TProgressStage stage, int percent, bool,
+  GifImage gif;
+  std::vector<std::pair<ProgressStage, int>> progress;
+  gif.OnProgress = [&](const GifObject*, ProgressStage stage, int percent, bool,
                        const std::string& message) {
     EXPECT_EQ(message, "Loading...");
     progress.emplace_back(stage, percent);
@@ -461,8 +461,8 @@ TEST(GifRead, LoadFromFileAndProgress) {
   gif.LoadFromFile(testing::fixturePath("im-anim-local.gif"));
   EXPECT_EQ(gif.Images().Count(), 3);
   ASSERT_EQ(progress.size(), 5u);
-  EXPECT_EQ(progress.front(), std::make_pair(TProgressStage::Starting, 0));
-  EXPECT_EQ(progress.back(), std::make_pair(TProgressStage::Ending, 100));
+  EXPECT_EQ(progress.front(), std::make_pair(ProgressStage::Starting, 0));
+  EXPECT_EQ(progress.back(), std::make_pair(ProgressStage::Ending, 100));
   EXPECT_EQ(progress[3].second, 99);  // after the last image, only the trailer is left
   EXPECT_THROW(gif.LoadFromFile(testing::fixturePath("no-such-file.gif")), StreamError);
 }

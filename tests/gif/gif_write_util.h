@@ -16,7 +16,7 @@ namespace tapestra::gif::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes saveToBytes(TGIFImage& gif) {
+inline Bytes saveToBytes(GifImage& gif) {
   MemoryStream out;
   gif.SaveToStream(out);
   return out.data();

@@ -23,7 +23,7 @@ using testing::put16;
 using testing::saveToBytes;
 
 struct Report {
-  const TPersistent* sender;
+  const GifObject* sender;
   std::string message;
 };
 
@@ -33,7 +33,7 @@ Bitmap picture(int w, int h, int n) {
   return testing::devicePicture(w, h, colors, [&](int x, int y) { return (y * w + x) % n; });
 }
 
-Bytes imageData(const TGIFSubImage& image, int bits) {
+Bytes imageData(const GifSubImage& image, int bits) {
   MemoryStream out;
   encodeLzwReference(
       out,
@@ -53,7 +53,7 @@ TEST(GifWriter, PagePictureFileIsLaidOutByteForByte) {
                        Case{17, 5, 0x44, 0x84}}) {
     SCOPED_TRACE(c.colours);
     const int w = 40, h = 25;
-    TGIFImage gif;
+    GifImage gif;
     gif.Assign(picture(w, h, c.colours));
     const Bytes file = saveToBytes(gif);
 
@@ -80,29 +80,29 @@ TEST(GifWriter, PagePictureFileIsLaidOutByteForByte) {
 }
 
 TEST(GifWriter, AnyExtensionMakesTheFile89a) {
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(picture(2, 2, 2));
-  EXPECT_EQ(gif.FileVersion(), TGIFVersion::GIF87a);
-  TGIFSubImage* image = gif.Images().SubImages(0);
-  image->Extensions().Add(std::make_unique<TGIFCommentExtension>(image));
-  EXPECT_EQ(gif.FileVersion(), TGIFVersion::GIF89a);
+  EXPECT_EQ(gif.FileVersion(), GifVersion::GIF87a);
+  GifSubImage* image = gif.Images().SubImages(0);
+  image->Extensions().Add(std::make_unique<GifCommentExtension>(image));
+  EXPECT_EQ(gif.FileVersion(), GifVersion::GIF89a);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(saveToBytes(gif).data()), 6), "GIF89a");
 
   // The header asks for 89a by itself through the aspect ratio or a sorted global table.
-  TGIFImage plain;
+  GifImage plain;
   plain.Assign(picture(2, 2, 2));
   plain.Header().PixelAspectRatio = 49;
-  EXPECT_EQ(plain.FileVersion(), TGIFVersion::GIF89a);
+  EXPECT_EQ(plain.FileVersion(), GifVersion::GIF89a);
   plain.Header().PixelAspectRatio = 0;
   plain.Images().SubImages(0)->LocalColorTable().SortFlag = true;
-  EXPECT_EQ(plain.FileVersion(), TGIFVersion::GIF89a);
+  EXPECT_EQ(plain.FileVersion(), GifVersion::GIF89a);
   EXPECT_EQ(saveToBytes(plain)[22], 0xA0);  // local table flag, sort flag, size 0
 }
 
 TEST(GifWriter, ImageWithoutImagesIsRefusedBeforeTheFirstByte) {
-  TGIFImage gif;
+  GifImage gif;
   MemoryStream out;
-  EXPECT_EQ(gif.FileVersion(), TGIFVersion::Unknown);
+  EXPECT_EQ(gif.FileVersion(), GifVersion::Unknown);
   try {
     gif.SaveToStream(out);
     FAIL() << "no exception";
@@ -113,15 +113,15 @@ TEST(GifWriter, ImageWithoutImagesIsRefusedBeforeTheFirstByte) {
 }
 
 TEST(GifWriter, EmptyImageWritesItsExtensionsButNoDescriptor) {
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(Bitmap(0, 0));  // one image, Empty
   ASSERT_EQ(gif.Images().Count(), 1);
   EXPECT_TRUE(gif.Images().SubImages(0)->Empty());
   EXPECT_EQ(gif.Width(), 0);
   EXPECT_EQ(saveToBytes(gif), (Bytes{'G', 'I', 'F', '8', '7', 'a', 0, 0, 0, 0, 0x77, 0, 0, 0x3B}));
 
-  TGIFSubImage* image = gif.Images().SubImages(0);
-  auto comment = std::make_unique<TGIFCommentExtension>(image);
+  GifSubImage* image = gif.Images().SubImages(0);
+  auto comment = std::make_unique<GifCommentExtension>(image);
   comment->Text = {"hi"};
   image->Extensions().Add(std::move(comment));
   EXPECT_EQ(saveToBytes(gif), (Bytes{'G',  'I', 'F', '8',  '9',  'a', 0,   0,   0, 0,
@@ -130,8 +130,8 @@ TEST(GifWriter, EmptyImageWritesItsExtensionsButNoDescriptor) {
 
 TEST(GifWriter, ScreenFlagsFollowAllColourTables) {
   // No table anywhere: colour resolution and size field 7, nothing written for tables.
-  TGIFImage bare;
-  auto image = std::make_unique<TGIFSubImage>(&bare);
+  GifImage bare;
+  auto image = std::make_unique<GifSubImage>(&bare);
   image->ImageDescriptor.Width = 2;
   image->ImageDescriptor.Height = 1;
   image->NewImage();
@@ -144,7 +144,7 @@ TEST(GifWriter, ScreenFlagsFollowAllColourTables) {
   EXPECT_EQ(file[23], 2);  // minimum code size right after the descriptor
 
   // A global table of 4 entries and a local table of 256.
-  TGIFImage gif;
+  GifImage gif;
   for (int i = 0; i < 4; ++i) gif.Header().GlobalColorTable().Add(rgb(std::uint8_t(i), 0, 0));
   gif.Assign(picture(16, 16, 256));
   for (int i = 0; i < 4; ++i) gif.Header().GlobalColorTable().Add(rgb(std::uint8_t(i), 0, 0));
@@ -157,9 +157,9 @@ TEST(GifWriter, ScreenFlagsFollowAllColourTables) {
 }
 
 TEST(GifWriter, InterlaceFlagSurvivesOnlyWithoutALocalTable) {
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(picture(4, 4, 2));
-  TGIFSubImage* image = gif.Images().SubImages(0);
+  GifSubImage* image = gif.Images().SubImages(0);
   image->ImageDescriptor.PackedFields = 0x40 | 0x18 | 0x27;
   // A separator byte kept from a damaged file is not written back: the descriptor starts 0x2C.
   image->ImageDescriptor.Separator = 0x55;
@@ -178,25 +178,25 @@ TEST(GifWriter, InterlaceFlagSurvivesOnlyWithoutALocalTable) {
 }
 
 TEST(GifWriter, ExtensionBlocksAreWrittenAsKept) {
-  TGIFImage gif;
-  TGIFSubImage image(&gif);
-  auto bytesOf = [](TGIFExtension& e) {
+  GifImage gif;
+  GifSubImage image(&gif);
+  auto bytesOf = [](GifExtension& e) {
     MemoryStream out;
     e.SaveToStream(out);
     return out.data();
   };
 
-  TGIFGraphicControlExtension gce(&image);
+  GifGraphicControlExtension gce(&image);
   EXPECT_EQ(image.GraphicControlExtension(), &gce);
   EXPECT_EQ(bytesOf(gce), (Bytes{0x21, 0xF9, 4, 0, 0, 0, 0, 0}));
   gce.PackedFields = 0x09;
   gce.DelayTime = 0x1234;
   gce.TransparentColorIndex = 7;
   EXPECT_EQ(bytesOf(gce), (Bytes{0x21, 0xF9, 4, 0x09, 0x34, 0x12, 7, 0}));
-  TGIFGraphicControlExtension second(&image);
+  GifGraphicControlExtension second(&image);
   EXPECT_EQ(image.GraphicControlExtension(), &gce);
 
-  TGIFTextExtension text(&image);
+  GifTextExtension text(&image);
   text.Left = 0x0102;
   text.Top = 3;
   text.Width = 0x0405;
@@ -209,12 +209,12 @@ TEST(GifWriter, ExtensionBlocksAreWrittenAsKept) {
   EXPECT_EQ(bytesOf(text),
             (Bytes{0x21, 0x01, 12, 2, 1, 3, 0, 5, 4, 6, 0, 8, 16, 1, 2, 2, 'a', 'b', 0}));
 
-  TGIFAppExtNSLoop loop(&image);
+  GifAppExtNSLoop loop(&image);
   loop.LoopCount = 0x0203;
   EXPECT_EQ(bytesOf(loop), (Bytes{0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.',
                                   '0', 3, 1, 3, 2, 0}));
 
-  TGIFUnknownAppExtension app(&image);
+  GifUnknownAppExtension app(&image);
   EXPECT_EQ(bytesOf(app), (Bytes{0x21, 0xFF, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   app.SetIdent("ABCDEFGH", "123");
   app.Blocks.emplace_back(Bytes{9, 8});
@@ -233,17 +233,17 @@ TEST(GifWriter, ExtensionBlocksAreWrittenAsKept) {
 
 TEST(GifWriter, TextLinesBecomeSubBlocks) {
   struct Case {
-    TGIFText lines;
+    GifText lines;
     std::vector<int> lengths;
   };
   const std::vector<Case> cases = {
       {{std::string(300, 'x')}, {255, 45}}, {{"", "ab", ""}, {2}}, {{"ab", "cd"}, {2, 2}}, {{}, {}},
       {{std::string(255, 'y')}, {255}},
   };
-  TGIFImage gif;
-  TGIFSubImage image(&gif);
+  GifImage gif;
+  GifSubImage image(&gif);
   for (const Case& c : cases) {
-    TGIFCommentExtension comment(&image);
+    GifCommentExtension comment(&image);
     comment.Text = c.lines;
     MemoryStream out;
     comment.SaveToStream(out);
@@ -258,16 +258,16 @@ TEST(GifWriter, TextLinesBecomeSubBlocks) {
 }
 
 TEST(GifWriter, AddGrowsTheLogicalScreenWithWarnings) {
-  TGIFImage gif;
+  GifImage gif;
   std::vector<Report> reports;
-  gif.OnWarning = [&](const TPersistent* s, TGIFSeverity sev, const std::string& m) {
-    EXPECT_EQ(sev, TGIFSeverity::Warning);
+  gif.OnWarning = [&](const GifObject* s, GifSeverity sev, const std::string& m) {
+    EXPECT_EQ(sev, GifSeverity::Warning);
     reports.push_back({s, m});
   };
   gif.Header().LogicalScreenWidth = 25;
   gif.Header().LogicalScreenHeight = 40;
   auto frame = [&](int left, int top, int w, int h) {
-    auto image = std::make_unique<TGIFSubImage>(&gif);
+    auto image = std::make_unique<GifSubImage>(&gif);
     image->ImageDescriptor.Left = std::uint16_t(left);
     image->ImageDescriptor.Top = std::uint16_t(top);
     image->ImageDescriptor.Width = std::uint16_t(w);
@@ -279,7 +279,7 @@ TEST(GifWriter, AddGrowsTheLogicalScreenWithWarnings) {
   EXPECT_TRUE(reports.empty());
 
   auto wide = frame(10, 0, 20, 10);
-  const TGIFSubImage* widePtr = wide.get();
+  const GifSubImage* widePtr = wide.get();
   EXPECT_EQ(gif.Add(std::move(wide)), 1);
   EXPECT_EQ(gif.Width(), 30);
   EXPECT_EQ(gif.Height(), 40);
@@ -305,32 +305,32 @@ TEST(GifWriter, AddGrowsTheLogicalScreenWithWarnings) {
 }
 
 TEST(GifWriter, AddRefusesOtherObjectsAndFramesBeyond16Bits) {
-  TGIFImage gif;
+  GifImage gif;
   try {
-    gif.Add(std::unique_ptr<TPersistent>(std::make_unique<TGIFImage>()));
+    gif.Add(std::unique_ptr<GifObject>(std::make_unique<GifImage>()));
     FAIL() << "no exception";
   } catch (const GIFException& e) {
     EXPECT_STREQ(e.what(), "Object type not supported for operation");
   }
-  auto far = std::make_unique<TGIFSubImage>(&gif);
+  auto far = std::make_unique<GifSubImage>(&gif);
   far->ImageDescriptor.Left = 65000;
   far->ImageDescriptor.Width = 1000;
   EXPECT_THROW(gif.Add(std::move(far)), GIFException);
   EXPECT_EQ(gif.Images().Count(), 0);
   EXPECT_EQ(gif.Width(), 0);
 
-  // An image made for another TGIFImage sends its warnings to its new owner.
-  TGIFImage other;
-  auto foreign = std::make_unique<TGIFSubImage>(&other);
-  foreign->Extensions().Add(std::make_unique<TGIFCommentExtension>(foreign.get()));
-  gif.Add(std::unique_ptr<TPersistent>(std::move(foreign)));
+  // An image made for another GifImage sends its warnings to its new owner.
+  GifImage other;
+  auto foreign = std::make_unique<GifSubImage>(&other);
+  foreign->Extensions().Add(std::make_unique<GifCommentExtension>(foreign.get()));
+  gif.Add(std::unique_ptr<GifObject>(std::move(foreign)));
   EXPECT_EQ(gif.Images().SubImages(0)->Image(), &gif);
   EXPECT_EQ(gif.Images().SubImages(0)->Extensions().Items(0)->Image(), &gif);
 }
 
 TEST(GifWriter, PictureWiderOrHigherThan65535IsRefused) {
   for (const Size s : {Size{65536, 1}, Size{2, 70000}}) {
-    TGIFImage gif;
+    GifImage gif;
     Bitmap big(s.width, s.height);
     try {
       gif.Assign(big);
@@ -340,14 +340,14 @@ TEST(GifWriter, PictureWiderOrHigherThan65535IsRefused) {
     }
     EXPECT_EQ(gif.Images().Count(), 0);
   }
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(Bitmap(65535, 1));
   EXPECT_EQ(gif.Width(), 65535);
   EXPECT_EQ(testing::decodeWithGiflib(saveToBytes(gif)).width, 65535);
 }
 
 TEST(GifWriter, PixelsBeyondTheColourTableAreRefused) {
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(picture(4, 1, 4));  // 2 bits: clear code 4
   gif.Images().SubImages(0)->Data()[3] = 4;
   MemoryStream out;
@@ -370,22 +370,22 @@ class FailingStream : public MemoryStream {
 
 TEST(GifWriter, ProgressIsReportedAndEndsAlsoOnError) {
   struct Event {
-    TProgressStage stage;
+    ProgressStage stage;
     int percent;
     std::string message;
   };
   std::vector<Event> events;
-  TGIFImage gif;
-  gif.OnProgress = [&](const TPersistent*, TProgressStage st, int pct, bool, const std::string& m) {
+  GifImage gif;
+  gif.OnProgress = [&](const GifObject*, ProgressStage st, int pct, bool, const std::string& m) {
     events.push_back({st, pct, m});
   };
   gif.Assign(picture(4, 64, 2));
   ASSERT_EQ(events.size(), 4u);
   EXPECT_EQ(events[0].message, "Converting...");
-  EXPECT_EQ(events[1].stage, TProgressStage::Running);
+  EXPECT_EQ(events[1].stage, ProgressStage::Running);
   EXPECT_EQ(events[1].percent, 0);
   EXPECT_EQ(events[2].percent, 50);
-  EXPECT_EQ(events[3].stage, TProgressStage::Ending);
+  EXPECT_EQ(events[3].stage, ProgressStage::Ending);
   EXPECT_EQ(events[3].percent, 100);
 
   events.clear();
@@ -393,14 +393,14 @@ TEST(GifWriter, ProgressIsReportedAndEndsAlsoOnError) {
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].message, "Saving...");
   EXPECT_EQ(events[1].percent, 100);
-  EXPECT_EQ(events[2].stage, TProgressStage::Ending);
+  EXPECT_EQ(events[2].stage, ProgressStage::Ending);
   EXPECT_EQ(events[2].percent, 100);
 
   events.clear();
   FailingStream failing(20);
   EXPECT_THROW(gif.SaveToStream(failing), StreamError);
   ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back().stage, TProgressStage::Ending);
+  EXPECT_EQ(events.back().stage, ProgressStage::Ending);
   EXPECT_EQ(events.back().percent, 0);
 }
 
@@ -427,7 +427,7 @@ class GifFileTest : public ::testing::Test {
 TEST_F(GifFileTest, SavePictureWritesTheSameBytesAsSaveToStream) {
   const Bitmap pic = picture(80, 50, 16);
   savePictureAsGif(pic, path("page.gif"));
-  TGIFImage gif;
+  GifImage gif;
   gif.Assign(pic);
   EXPECT_EQ(readAll(path("page.gif")), saveToBytes(gif));
   EXPECT_EQ(filesInDir(), 1u);
@@ -437,7 +437,7 @@ TEST_F(GifFileTest, FailedSaveKeepsTheOldFile) {
   const std::string target = path("old.gif");
   { std::ofstream(target, std::ios::binary) << "old contents"; }
   // Unsupported version: refused before any byte, the old file stays and nothing is left over.
-  TGIFImage empty;
+  GifImage empty;
   EXPECT_THROW(empty.SaveToFile(target), GIFException);
   // Too many colours: the conversion fails first.
   EXPECT_THROW(savePictureAsGif(picture(300, 1, 257), target), GIFException);

@@ -1,5 +1,5 @@
 // The LZW code stream: exact bytes, code-width growth, the clear before code 4095, the cut
-// into 254-byte sub-blocks, the interlaced row order, and the fast table against THashTable.
+// into 254-byte sub-blocks, the interlaced row order, and the fast table against LzwHashTable.
 
 #include <gtest/gtest.h>
 
@@ -149,24 +149,24 @@ TEST(LzwEncoder, RefusesPixelsAtOrAboveTheClearCode) {
   EXPECT_NO_THROW(encode({0, 255}, 2, 1, 8));
 }
 
-TEST(THashTable, HashProbeAndSlotLayout) {
-  EXPECT_EQ(THashTable::Hash(0), 0);
-  EXPECT_EQ(THashTable::Hash(0x12345), int((0x12345 ^ 0x1234) % 8009));
-  EXPECT_EQ(THashTable::NextProbe(0), 8008);
-  EXPECT_EQ(THashTable::NextProbe(1), 2);
-  EXPECT_EQ(THashTable::NextProbe(5000), 10000 - 8009);
-  EXPECT_EQ(THashTable::NextProbe(8008), 8007);
+TEST(LzwHashTable, HashProbeAndSlotLayout) {
+  EXPECT_EQ(LzwHashTable::Hash(0), 0);
+  EXPECT_EQ(LzwHashTable::Hash(0x12345), int((0x12345 ^ 0x1234) % 8009));
+  EXPECT_EQ(LzwHashTable::NextProbe(0), 8008);
+  EXPECT_EQ(LzwHashTable::NextProbe(1), 2);
+  EXPECT_EQ(LzwHashTable::NextProbe(5000), 10000 - 8009);
+  EXPECT_EQ(LzwHashTable::NextProbe(8008), 8007);
 
-  THashTable table;
-  for (int i = 0; i < THashTable::kSize; ++i) ASSERT_EQ(table.Slot(i), 0xFFFFFFFFu);
+  LzwHashTable table;
+  for (int i = 0; i < LzwHashTable::kSize; ++i) ASSERT_EQ(table.Slot(i), 0xFFFFFFFFu);
   // Two keys with the same hash: the second lands on the next probe.
   std::uint32_t a = 258, b = a + 1;
-  while (THashTable::Hash(b) != THashTable::Hash(a)) ++b;
-  const int h = THashTable::Hash(a);
+  while (LzwHashTable::Hash(b) != LzwHashTable::Hash(a)) ++b;
+  const int h = LzwHashTable::Hash(a);
   table.Store(a, 300);
   table.Store(b, 0x1301);  // only the low 12 bits are kept
   EXPECT_EQ(table.Slot(h), (a << 12) | 300);
-  EXPECT_EQ(table.Slot(THashTable::NextProbe(h)), (b << 12) | 0x301);
+  EXPECT_EQ(table.Slot(LzwHashTable::NextProbe(h)), (b << 12) | 0x301);
   EXPECT_EQ(table.Lookup(a), 300);
   EXPECT_EQ(table.Lookup(b), 0x301);
   EXPECT_EQ(table.Lookup(a + 1 == b ? b + 1 : a + 1), -1);

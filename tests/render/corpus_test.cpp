@@ -145,12 +145,12 @@ TEST(Corpus, LastPagesSurviveTheGifRoundTrip) {
 
     MemoryStream file;
     {
-      gif::TGIFImage image;
+      gif::GifImage image;
       image.Assign(page);
       image.SaveToStream(file);
     }
     file.seek(0);
-    gif::TGIFImage back;
+    gif::GifImage back;
     back.LoadFromStream(file);
     ASSERT_EQ(back.Width(), page.width()) << name;
     ASSERT_EQ(back.Height(), page.height()) << name;

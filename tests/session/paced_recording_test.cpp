@@ -158,13 +158,13 @@ TEST(PacedRecording, WritesTheRecordersFileAndAStopKeepsAValidOne) {
   const auto oracle = gif::testing::giflibDecode(stopped.bytes);
   ASSERT_TRUE(oracle.ok()) << oracle.error;
   EXPECT_EQ(oracle.images.size(), std::size_t(stopped.progress.framesWritten));
-  gif::TGIFImage ours;
+  gif::GifImage ours;
   MemoryStream in(stopped.bytes);
   ours.LoadFromStream(in);
   ASSERT_EQ(ours.Images().Count(), int(oracle.images.size()));
   // The animation lasts the quarter second on the frame grid, then the hold.
   EXPECT_NEAR(double(stopped.progress.durationHundredths), 25.0 + options.holdHundredths, 6.0);
-  const gif::TGIFSubImage& last = *ours.Images().SubImages(ours.Images().Count() - 1);
+  const gif::GifSubImage& last = *ours.Images().SubImages(ours.Images().Count() - 1);
   EXPECT_GE(last.GraphicControlExtension()->DelayTime, options.holdHundredths);
 }
 

@@ -38,21 +38,20 @@ struct Decoded {
 
 // Plays the images of the file onto a black screen as a viewer does ("do not dispose").
 Decoded decode(const std::vector<std::uint8_t>& bytes) {
-  gif::TGIFImage gif;
+  gif::GifImage gif;
   MemoryStream in(bytes);
   gif.LoadFromStream(in);
   Decoded d;
   Bitmap screen(gif.Width(), gif.Height());
   for (int i = 0; i < gif.Images().Count(); ++i) {
-    const gif::TGIFSubImage& s = *gif.Images().SubImages(i);
+    const gif::GifSubImage& s = *gif.Images().SubImages(i);
     for (int e = 0; e < s.Extensions().Count(); ++e)
-      if (auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(s.Extensions().Extensions(e)))
+      if (auto* loop = dynamic_cast<const gif::GifAppExtNSLoop*>(s.Extensions().Extensions(e)))
         d.loop = loop->LoopCount;
-    const gif::TGIFGraphicControlExtension* gce = s.GraphicControlExtension();
-    const gif::TGIFColorMap& table =
-        s.LocalColorTable().EntryCount() > 0
-            ? static_cast<const gif::TGIFColorMap&>(s.LocalColorTable())
-            : gif.Header().GlobalColorTable();
+    const gif::GifGraphicControlExtension* gce = s.GraphicControlExtension();
+    const gif::GifColorMap& table = s.LocalColorTable().EntryCount() > 0
+                                        ? static_cast<const gif::GifColorMap&>(s.LocalColorTable())
+                                        : gif.Header().GlobalColorTable();
     for (int y = 0; y < s.Height(); ++y)
       for (int x = 0; x < s.Width(); ++x) {
         const int v = s.Data()[y * s.Width() + x];
@@ -164,7 +163,7 @@ TEST(Recorder, FramesAreChangedRectanglesThatGiflibReadsAlike) {
   RecordOptions options;
   options.baud = 9600;
   const Recording r = record(kOnePage, options);
-  gif::TGIFImage ours;
+  gif::GifImage ours;
   MemoryStream in(r.bytes);
   ours.LoadFromStream(in);
   const auto oracle = gif::testing::giflibDecode(r.bytes);
@@ -173,7 +172,7 @@ TEST(Recorder, FramesAreChangedRectanglesThatGiflibReadsAlike) {
   EXPECT_EQ(oracle.globalTable, gif::testing::tableColors(ours.Header().GlobalColorTable()));
   bool smaller = false, transparent = false;
   for (int i = 0; i < ours.Images().Count(); ++i) {
-    const gif::TGIFSubImage& s = *ours.Images().SubImages(i);
+    const gif::GifSubImage& s = *ours.Images().SubImages(i);
     const auto& o = oracle.images[std::size_t(i)];
     EXPECT_EQ(std::vector<int>({o.left, o.top, o.width, o.height}),
               std::vector<int>({s.Left(), s.Top(), s.Width(), s.Height()}));

@@ -1,4 +1,4 @@
-// The encoder as the algorithm states it, over THashTable, one sub-block write at a time.
+// The encoder as the algorithm states it, over LzwHashTable, one sub-block write at a time.
 // The fast encoder (lzw_encoder.cpp) must produce exactly these bytes.
 
 #include <algorithm>
@@ -9,17 +9,17 @@
 
 namespace tapestra::gif {
 
-void THashTable::Clear() {
+void LzwHashTable::Clear() {
   std::fill(slots_.begin(), slots_.end(), 0xFFFFFFFFu);
 }
 
-void THashTable::Store(std::uint32_t key, int code) {
+void LzwHashTable::Store(std::uint32_t key, int code) {
   int h = Hash(key);
   while ((slots_[std::size_t(h)] >> 12) != 0xFFFFFu) h = NextProbe(h);
   slots_[std::size_t(h)] = (key << 12) | (std::uint32_t(code) & 0xFFFu);
 }
 
-int THashTable::Lookup(std::uint32_t key) const {
+int LzwHashTable::Lookup(std::uint32_t key) const {
   int h = Hash(key);
   for (;;) {
     const std::uint32_t slot = slots_[std::size_t(h)];
@@ -120,7 +120,7 @@ class ReferenceEncoder {
   std::uint32_t bitBucket_ = 0;
   int bitCount_ = 0;
   std::vector<std::uint8_t> staging_;
-  THashTable table_;
+  LzwHashTable table_;
 };
 
 }  // namespace

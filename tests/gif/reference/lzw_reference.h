@@ -12,10 +12,10 @@ namespace tapestra::gif {
 
 // The string table of the reference encoder: open addressing over 8009 slots, each holding
 // (key << 12) | code with key = prefix * 256 + suffix; a slot of all upper bits set is empty.
-class THashTable {
+class LzwHashTable {
  public:
   static constexpr int kSize = 8009;
-  THashTable() { Clear(); }
+  LzwHashTable() { Clear(); }
   void Clear();
   void Store(std::uint32_t key, int code);
   // The code stored for the key, or -1.
@@ -33,7 +33,7 @@ class THashTable {
   std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(kSize);
 };
 
-// The same bytes produced by the plain algorithm over THashTable, written one sub-block at a
+// The same bytes produced by the plain algorithm over LzwHashTable, written one sub-block at a
 // time; kept as the reference the fast encoder is checked against.
 void encodeLzwReference(Stream& out, const LzwPixels& pixels, int bitsPerPixel);
 
