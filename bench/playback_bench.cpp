@@ -120,11 +120,11 @@ void run(const char* name, const std::vector<std::uint8_t>& bytes,
   engine.chooseFile("memory");
   engine.fitViewToPageImage();
   const auto t0 = std::chrono::steady_clock::now();
-  engine.Convert(in);
+  engine.play(in);
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double mb = double(bytes.size()) / 1e6;
   std::printf("%-10s %8.2f MB  %7.3f s  %8.1f MB/s  %7.2f M cells/s  pages %d%s\n", name, mb, s,
-              mb / s, double(drawnCells(bytes)) / s / 1e6, engine.state().PageCount,
+              mb / s, double(drawnCells(bytes)) / s / 1e6, engine.state().pageCount,
               engine.lastPlaybackFailed() ? "  (ended on the failure path)" : "");
   const double peak = statusMb("VmHWM");
   if (before >= 0 && peak >= 0) {

@@ -29,7 +29,7 @@ class Playback {
     host_.stopAtEachPage = data[1] & 1;
     engine_.fitViewToPageImage();
     MemoryStream in(std::vector<std::uint8_t>(data + 2, data + size));
-    engine_.Convert(in);
+    engine_.play(in);
   }
   render::Engine& engine() { return engine_; }
 

@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   print::StoredSizes stored;
   print::PrintSizeModel model({640, 400}, separator, stored);
   try {
-    model.FormCreate();
-    model.setText(data[0] & 2 ? print::Field::Edit3 : print::Field::Edit4, text);
-    data[0] & 2 ? model.Edit3Exit() : model.Edit4Exit();
-    model.setText(print::Field::ComboBox1, text);
-    model.ComboBox1Change();
+    model.initialise();
+    model.setText(data[0] & 2 ? print::Field::WidthInches : print::Field::HeightInches, text);
+    data[0] & 2 ? model.commitWidth() : model.commitHeight();
+    model.setText(print::Field::ResolutionX, text);
+    model.resolutionXChanged();
   } catch (const print::PrintError&) {
   }
   return 0;

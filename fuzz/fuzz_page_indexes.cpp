@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (w > 0 && h > 0) engine.set(int(w), int(h));
   engine.fitViewToPageImage();
   MemoryStream in(std::vector<std::uint8_t>(data + 1, data + size));
-  engine.Convert(in);
+  engine.play(in);
   return 0;
 }

@@ -46,7 +46,7 @@ class DialogProvider {
   // false. `topLeft` places the box in screen coordinates.
   virtual Answer confirm(const QString& text, bool withNo,
                          std::optional<QPoint> topLeft = std::nullopt) = 0;
-  // The modal print dialog on a picture (the print dialog component's Execute).
+  // The modal print dialog on a picture (the print launcher's run).
   virtual void print(const Bitmap& picture) = 0;
 
   virtual void beep() = 0;

@@ -19,7 +19,7 @@ constexpr int kPaneWidth = 200;
 
 FilePreviewDialog::FilePreviewDialog(const FileDialogOptions& options, QWidget* parent)
     : QFileDialog(parent, options.title, options.folder, options.filter) {
-  setObjectName("OpenDialog1");
+  setObjectName("openDialog");
   // Only Qt's own dialog takes an extra pane.
   setOption(QFileDialog::DontUseNativeDialog, true);
   setFileMode(QFileDialog::ExistingFile);

@@ -58,7 +58,7 @@ QStringList consoleFontFiles(const QString& folder) {
 
 FontDialog::FontDialog(const FontChoice& current, QWidget* parent, const QString& consoleFolder)
     : QDialog(parent), consoleFolder_(consoleFolder) {
-  setObjectName("FontDialog1");
+  setObjectName("fontDialog");
   setWindowTitle(tr("Font"));
 
   faces_ = new QListWidget(this);

@@ -21,8 +21,8 @@ gallery::RenderSettings renderSettingsOf(const render::Engine& engine, bool allB
   gallery::RenderSettings s;
   s.painter = engine.probe().painter;
   const auto& state = engine.state();
-  if (state.CellWidthPx > 0 && state.CellHeightPx > 0)
-    s.cell = Size{int(state.CellWidthPx), int(state.CellHeightPx)};
+  if (state.cellWidth > 0 && state.cellHeight > 0)
+    s.cell = Size{int(state.cellWidth), int(state.cellHeight)};
   s.allBytes = allBytes;
   return s;
 }

@@ -159,7 +159,7 @@ void GifPreviewPane::paintEvent(QPaintEvent*) {
 
 GifPreviewDialog::GifPreviewDialog(const FileDialogOptions& options, QWidget* parent)
     : QFileDialog(parent, options.title, options.folder, options.filter) {
-  setObjectName("OpenPictureDialog");
+  setObjectName("openPictureDialog");
   // Only Qt's own dialog takes an extra pane.
   setOption(QFileDialog::DontUseNativeDialog, true);
   setFileMode(QFileDialog::ExistingFile);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "platform/version.h"
 #include "session/window_arguments.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   const QString zoom = QString::fromLocal8Bit(args.zoom);
   const int slowDown = args.slowDown;
 
-  tapestra::app::TForm1 form;
+  tapestra::app::MainWindow form;
   form.showMaximized();
   if (!fontName.isEmpty() && !form.useBitmapFont(fontName)) return 1;
   if (!zoom.isEmpty()) {
@@ -71,11 +71,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (slowDown >= 0) form.SpinEdit1->setValue(slowDown);
+  if (slowDown >= 0) form.slowDownField->setValue(slowDown);
   if (!file.isEmpty()) form.openFile(file);
   if (!grabPath.isEmpty()) {
     QTimer::singleShot(200, &form, [&] {
-      if (form.BitBtn5->isEnabled()) form.BitBtn5Click();
+      if (form.playButton->isEnabled()) form.clickPlay();
       const bool saved = form.grab().save(grabPath, "PNG");
       if (!saved) std::fprintf(stderr, "tapestra: cannot write %s\n", qPrintable(grabPath));
       QApplication::exit(saved ? 0 : 1);

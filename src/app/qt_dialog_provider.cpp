@@ -4,10 +4,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/druck_dlgbox.h"
 #include "app/file_preview.h"
 #include "app/font_dialog.h"
 #include "app/gif_preview.h"
+#include "app/print_launcher.h"
 #include "app/record_rate_dialog.h"
 
 namespace tapestra::app {
@@ -42,7 +42,7 @@ std::optional<QString> QtDialogProvider::openPicture(const FileDialogOptions& op
 
 std::optional<QString> QtDialogProvider::saveFile(const FileDialogOptions& options) {
   QFileDialog dialog(parent_, options.title, options.folder, options.filter);
-  dialog.setObjectName("SaveDialog1");
+  dialog.setObjectName("saveDialog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   // The commands ask about overwriting themselves; no default extension is added.
@@ -90,11 +90,11 @@ Answer QtDialogProvider::confirm(const QString& text, bool withNo, std::optional
 }
 
 void QtDialogProvider::print(const Bitmap& picture) {
-  TDruckDlgbox DruckDlgbox1;
-  DruckDlgbox1.pic = &picture;
+  PrintLauncher launcher;
+  launcher.picture = &picture;
   // The window's caption names the file played.
-  if (parent_) DruckDlgbox1.title = parent_->window()->windowTitle();
-  DruckDlgbox1.Execute(parent_);
+  if (parent_) launcher.title = parent_->window()->windowTitle();
+  launcher.run(parent_);
 }
 
 void QtDialogProvider::beep() {

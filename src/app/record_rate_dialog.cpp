@@ -15,7 +15,7 @@ namespace tapestra::app {
 RecordRateDialog::RecordRateDialog(const session::RecordOptions& current, std::int64_t bytes,
                                    QWidget* parent)
     : QDialog(parent), current_(session::offeredRecordOptions(current)), bytes_(bytes) {
-  setObjectName("RecordRateDialog");
+  setObjectName("recordRateDialog");
   setWindowTitle("Record");
 
   baud_ = new QComboBox(this);

@@ -448,7 +448,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     const bool failed = session.lastPlaybackFailed();
     auto& engine = session.engine();
     // Without Play+Save the count holds the pages that filled up, not the one the file ends on.
-    const int count = engine.state().PageCount;
+    const int count = engine.state().pageCount;
     r.pages = mode == Options::Mode::Pages ? std::max(0, count - host.files.notWritten)
                                            : count + (failed ? 0 : 1);
     if (mode == Options::Mode::Picture && session.hasPictureToSave() && !stop.load()) {

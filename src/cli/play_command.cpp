@@ -89,7 +89,8 @@ int runPlay(const PlayOptions& o) {
   }
   session.play();
 
-  for (render::Label l : {render::Label::Label4, render::Label::Label3, render::Label::Label10}) {
+  for (render::Label l :
+       {render::Label::Characters, render::Label::Escapes, render::Label::Percent}) {
     if (const auto& text = host.label(l)) std::printf("%s\n", text->c_str());
   }
   std::fflush(stdout);
@@ -133,7 +134,7 @@ int runPlay(const PlayOptions& o) {
   }
   if (host.notWritten > 0) {
     std::fprintf(stderr, "tapestra-cli: %d of %d page files not written\n", host.notWritten,
-                 int(session.state().PageCount));
+                 int(session.state().pageCount));
     status = 1;
   }
   return endRun(status);

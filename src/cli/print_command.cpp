@@ -125,22 +125,22 @@ int runPrint(const PrintArgs& options) {
   }
   print::StoredSizes stored;
   print::PrintSizeModel model(picture.size(), ".", stored);
-  model.FormCreate();
+  model.initialise();
   if (options.resolution) {
-    model.setText(print::Field::ComboBox1, *options.resolution);
-    model.ComboBox1Change();
+    model.setText(print::Field::ResolutionX, *options.resolution);
+    model.resolutionXChanged();
   }
   if (options.widthInches) {
-    model.setText(print::Field::Edit3, *options.widthInches);
-    model.Edit3KeyPress('\r');
+    model.setText(print::Field::WidthInches, *options.widthInches);
+    model.widthKeyPressed('\r');
   }
   if (options.heightInches) {
-    model.setText(print::Field::Edit4, *options.heightInches);
-    model.Edit4KeyPress('\r');
+    model.setText(print::Field::HeightInches, *options.heightInches);
+    model.heightKeyPressed('\r');
   }
   if (options.max) {
     model.setMaxChecked(true);
-    model.CheckBox1Click();
+    model.maxClicked();
   }
   model.setCenterChecked(!options.noCenter);
 

@@ -89,7 +89,7 @@ class PdfWriter {
 }  // namespace
 
 int pdfDotsPerInch(const PrintSizeModel& model) {
-  const std::string& text = model.text(Field::ComboBox1);
+  const std::string& text = model.text(Field::ResolutionX);
   int dpi = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), dpi);
   if (error != std::errc() || end != text.data() + text.size() || dpi < 1 || dpi > 10000)

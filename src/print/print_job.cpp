@@ -54,8 +54,8 @@ Rect printPicture(PrintDevice& device, const Bitmap& picture, const PrintSizeMod
   device.beginDocument();
   Rect rect;
   try {
-    const float W = toSingle(integerValue(model.text(Field::Edit1)));
-    const float H = toSingle(integerValue(model.text(Field::Edit2)));
+    const float W = toSingle(integerValue(model.text(Field::WidthPixels)));
+    const float H = toSingle(integerValue(model.text(Field::HeightPixels)));
     // The ratio before the page: a zero height fails without asking the printer.
     const float R = toSingle(divide(W, H));
     rect = computeRectangle(W, H, R, device.pageSize(), model.maxChecked(), model.centerChecked());

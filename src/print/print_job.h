@@ -16,7 +16,7 @@ namespace tapestra::print {
 // by zero).
 Rect printRectangle(float W, float H, Size page, bool max, bool center);
 
-// Starts the document, reads the pixel size from the model's `Edit1` / `Edit2`, computes the
+// Starts the document, reads the pixel size from the model's pixel fields, computes the
 // rectangle, draws the picture into it and ends the document (also when a step failed; the
 // first error is then raised). Returns the rectangle drawn into.
 Rect printPicture(PrintDevice& device, const Bitmap& picture, const PrintSizeModel& model);

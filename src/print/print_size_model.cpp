@@ -44,8 +44,8 @@ StoredSizes& sharedStoredSizes() {
 
 PrintSizeModel::PrintSizeModel(Size picture, std::string separator, StoredSizes& stored)
     : picture_(picture), separator_(usableSeparator(separator)), stored_(stored) {
-  texts_[index(Field::ComboBox1)] = kInitialResolution;
-  texts_[index(Field::ComboBox2)] = kInitialResolution;
+  texts_[index(Field::ResolutionX)] = kInitialResolution;
+  texts_[index(Field::ResolutionY)] = kInitialResolution;
 }
 
 void PrintSizeModel::setText(Field field, std::string text) {
@@ -53,12 +53,12 @@ void PrintSizeModel::setText(Field field, std::string text) {
   // As with the platform's controls, writing the same text again changes nothing.
   if (slot == text) return;
   slot = std::move(text);
-  if (field == Field::Edit3) Edit3Change();
-  if (field == Field::Edit4) Edit4Change();
+  if (field == Field::WidthInches) widthInchesChanged();
+  if (field == Field::HeightInches) heightInchesChanged();
 }
 
 long double PrintSizeModel::inches(Axis axis) const {
-  return floatValue(text(axis == X ? Field::Edit3 : Field::Edit4), separator_);
+  return floatValue(text(axis == X ? Field::WidthInches : Field::HeightInches), separator_);
 }
 
 std::string PrintSizeModel::centimetreText(Axis axis) const {
@@ -71,18 +71,18 @@ std::string PrintSizeModel::centimetreText(Axis axis) const {
 }
 
 void PrintSizeModel::showCentimetres() {
-  setText(Field::Label11, centimetreText(Y));
-  setText(Field::Label10, centimetreText(X));
+  setText(Field::HeightCentimetres, centimetreText(Y));
+  setText(Field::WidthCentimetres, centimetreText(X));
 }
 
 std::string PrintSizeModel::inchesFromPixelsText(Axis axis) const {
-  const Field pixels = axis == X ? Field::Edit1 : Field::Edit2;
-  const Field resolution = axis == X ? Field::ComboBox1 : Field::ComboBox2;
+  const Field pixels = axis == X ? Field::WidthPixels : Field::HeightPixels;
+  const Field resolution = axis == X ? Field::ResolutionX : Field::ResolutionY;
   return floatToText(divide(integerValue(text(pixels)), integerValue(text(resolution))),
                      separator_);
 }
 
-void PrintSizeModel::FormCreate() {
+void PrintSizeModel::initialise() {
   const long double w0 = picture_.width;
   const long double h0 = picture_.height;
   if (static_cast<long long>(picture_.width) * kPreviewHeight >=
@@ -94,84 +94,86 @@ void PrintSizeModel::FormCreate() {
     preview_.width = toInt32(roundToInt64(multiply(divide(kPreviewHeight, h0), w0)));
   }
 
-  setText(Field::Edit1, std::to_string(picture_.width));
-  setText(Field::Edit2, std::to_string(picture_.height));
+  setText(Field::WidthPixels, std::to_string(picture_.width));
+  setText(Field::HeightPixels, std::to_string(picture_.height));
 
-  setText(Field::Edit3, inchesFromPixelsText(X));
-  setText(Field::Edit4, inchesFromPixelsText(Y));
+  setText(Field::WidthInches, inchesFromPixelsText(X));
+  setText(Field::HeightInches, inchesFromPixelsText(Y));
   storeSizes();
   showCentimetres();
 }
 
 void PrintSizeModel::liveCheck(Axis axis) {
-  const Field edit = axis == X ? Field::Edit3 : Field::Edit4;
+  const Field edit = axis == X ? Field::WidthInches : Field::HeightInches;
   if (!textToFloat(text(edit), separator_)) {
     // The replacement is always readable; the guard only keeps a fault from recursing.
     if (replacing_[axis]) throw PrintError(messages::notAFloat(text(edit)));
     FlagScope scope(replacing_[axis]);
     setText(edit, inchesFromPixelsText(axis));
   }
-  setText(axis == X ? Field::Label10 : Field::Label11, centimetreText(axis));
+  setText(axis == X ? Field::WidthCentimetres : Field::HeightCentimetres, centimetreText(axis));
 }
 
-void PrintSizeModel::Edit3Change() {
+void PrintSizeModel::widthInchesChanged() {
   liveCheck(X);
 }
-void PrintSizeModel::Edit4Change() {
+void PrintSizeModel::heightInchesChanged() {
   liveCheck(Y);
 }
 
 void PrintSizeModel::updatePixels() {
-  setText(Field::Edit1,
-          std::to_string(roundToInt64(multiply(inches(X), integerValue(text(Field::ComboBox1))))));
-  setText(Field::Edit2,
-          std::to_string(roundToInt64(multiply(inches(Y), integerValue(text(Field::ComboBox2))))));
+  setText(
+      Field::WidthPixels,
+      std::to_string(roundToInt64(multiply(inches(X), integerValue(text(Field::ResolutionX))))));
+  setText(
+      Field::HeightPixels,
+      std::to_string(roundToInt64(multiply(inches(Y), integerValue(text(Field::ResolutionY))))));
 }
 
 void PrintSizeModel::storeSizes() {
-  stored_.StoredWidth = toReal48(inches(X));
-  stored_.StoredHeight = toReal48(inches(Y));
+  stored_.widthInches = toReal48(inches(X));
+  stored_.heightInches = toReal48(inches(Y));
 }
 
 void PrintSizeModel::commit(Axis axis) {
-  const Real48& own = axis == X ? stored_.StoredWidth : stored_.StoredHeight;
-  const Real48& other = axis == X ? stored_.StoredHeight : stored_.StoredWidth;
+  const Real48& own = axis == X ? stored_.widthInches : stored_.heightInches;
+  const Real48& other = axis == X ? stored_.heightInches : stored_.widthInches;
   const Real48 ratio = toReal48(divide(other.toExtended(), own.toExtended()));
-  setText(axis == X ? Field::Edit4 : Field::Edit3,
+  setText(axis == X ? Field::HeightInches : Field::WidthInches,
           floatToText(multiply(ratio.toExtended(), inches(axis)), separator_));
   updatePixels();
   storeSizes();
   showCentimetres();
 }
 
-void PrintSizeModel::Edit3Exit() {
+void PrintSizeModel::commitWidth() {
   commit(X);
 }
-void PrintSizeModel::Edit4Exit() {
+void PrintSizeModel::commitHeight() {
   commit(Y);
 }
 
-void PrintSizeModel::Edit3KeyPress(char key) {
+void PrintSizeModel::widthKeyPressed(char key) {
   if (key == '\r') commit(X);
 }
-void PrintSizeModel::Edit4KeyPress(char key) {
+void PrintSizeModel::heightKeyPressed(char key) {
   if (key == '\r') commit(Y);
 }
 
-void PrintSizeModel::ComboBox1Change() {
-  texts_[index(Field::ComboBox2)] = text(Field::ComboBox1);
+void PrintSizeModel::resolutionXChanged() {
+  texts_[index(Field::ResolutionY)] = text(Field::ResolutionX);
   updatePixels();
   storeSizes();
 }
 
-void PrintSizeModel::ComboBox2Change() {
-  texts_[index(Field::ComboBox1)] = text(Field::ComboBox2);
+void PrintSizeModel::resolutionYChanged() {
+  texts_[index(Field::ResolutionX)] = text(Field::ResolutionY);
   updatePixels();
   storeSizes();
 }
 
-void PrintSizeModel::CheckBox1Click() {
-  panel2Enabled_ = !max_;
+void PrintSizeModel::maxClicked() {
+  sizeFieldsEnabled_ = !max_;
 }
 
 }  // namespace tapestra::print

@@ -17,13 +17,22 @@ namespace tapestra::print {
 // The last committed print width and height in inches, shared by every print dialog of the
 // process and overwritten by each initialisation.
 struct StoredSizes {
-  Real48 StoredWidth;
-  Real48 StoredHeight;
+  Real48 widthInches;
+  Real48 heightInches;
 };
 StoredSizes& sharedStoredSizes();
 
 // The controls whose texts the model keeps.
-enum class Field { Edit1, Edit2, Edit3, Edit4, ComboBox1, ComboBox2, Label10, Label11 };
+enum class Field {
+  WidthPixels,
+  HeightPixels,
+  WidthInches,
+  HeightInches,
+  ResolutionX,
+  ResolutionY,
+  WidthCentimetres,
+  HeightCentimetres,
+};
 
 // The items of both resolution lists, and the text they start with (not one of the items).
 inline constexpr std::array<const char*, 4> kResolutionItems = {"180", "360", "720", "1440"};
@@ -37,39 +46,40 @@ class PrintSizeModel {
                           StoredSizes& stored = sharedStoredSizes());
 
   const std::string& text(Field field) const { return texts_[index(field)]; }
-  // Writes a text as the program or the user does: a changed text of Edit3 / Edit4 raises its
+  // Writes a text as the program or the user does: a changed text of the inch fields raises its
   // change event; the other fields raise none. A user's change of a resolution list is this
-  // followed by ComboBox1Change / ComboBox2Change.
+  // followed by resolutionXChanged / resolutionYChanged.
   void setText(Field field, std::string text);
 
   Size pictureSize() const { return picture_; }
-  // The stretched preview (`Image`); its top-left corner stays at 8,8 of the black panel.
+  // The stretched preview (the dialog's preview); its top-left corner stays at 8,8 of the black
+  // panel.
   Size previewSize() const { return preview_; }
   const std::string& separator() const { return separator_; }
   const StoredSizes& stored() const { return stored_; }
 
-  bool maxChecked() const { return max_; }        // CheckBox1 "Max"
-  bool centerChecked() const { return center_; }  // CheckBox2 "Center"
-  bool panel2Enabled() const { return panel2Enabled_; }
-  // The check boxes' states as a click leaves them; a click on "Max" is this and CheckBox1Click.
+  bool maxChecked() const { return max_; }        // "Max"
+  bool centerChecked() const { return center_; }  // "Center"
+  bool sizeFieldsEnabled() const { return sizeFieldsEnabled_; }
+  // The check boxes' states as a click leaves them; a click on "Max" is this and maxClicked.
   void setMaxChecked(bool checked) { max_ = checked; }
   void setCenterChecked(bool checked) { center_ = checked; }
 
   // Initialisation, also the Reset button: preview, pixel fields, inches, stored sizes, labels.
-  void FormCreate();
+  void initialise();
   // Live check: text that is not a number is replaced by the size matching the pixel field.
-  void Edit3Change();
-  void Edit4Change();
+  void widthInchesChanged();
+  void heightInchesChanged();
   // Commit of the width / height, preserving the stored aspect ratio.
-  void Edit3Exit();
-  void Edit4Exit();
+  void commitWidth();
+  void commitHeight();
   // A carriage return (13) commits; the character is passed on.
-  void Edit3KeyPress(char key);
-  void Edit4KeyPress(char key);
+  void widthKeyPressed(char key);
+  void heightKeyPressed(char key);
   // The resolution lists follow each other; the pixel counts follow the resolution.
-  void ComboBox1Change();
-  void ComboBox2Change();
-  void CheckBox1Click();
+  void resolutionXChanged();
+  void resolutionYChanged();
+  void maxClicked();
 
  private:
   enum Axis { X = 0, Y = 1 };
@@ -91,7 +101,7 @@ class PrintSizeModel {
   StoredSizes& stored_;
   bool max_ = false;
   bool center_ = true;
-  bool panel2Enabled_ = true;
+  bool sizeFieldsEnabled_ = true;
   std::array<bool, 2> replacing_{};
 };
 

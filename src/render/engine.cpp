@@ -76,15 +76,15 @@ void EngineHost::activate() {
 // --- commands ------------------------------------------------------------------------------------
 
 void Engine::cellFromProbe() {
-  state_.CellWidthPx = probe_.size.width - 1;
-  state_.CellHeightPx = probe_.size.height;
+  state_.cellWidth = probe_.size.width - 1;
+  state_.cellHeight = probe_.size.height;
 }
 
 void Engine::setPageImageSizeFromCell() {
   // A probe narrower than one pixel column gives a negative cell width: an empty page then.
   pageImageSize_ = {
-      clampToInt(std::max(0LL, static_cast<long long>(kPageColumns) * state_.CellWidthPx)),
-      clampToInt(std::max(0LL, static_cast<long long>(kPageRows) * state_.CellHeightPx))};
+      clampToInt(std::max(0LL, static_cast<long long>(kPageColumns) * state_.cellWidth)),
+      clampToInt(std::max(0LL, static_cast<long long>(kPageRows) * state_.cellHeight))};
 }
 
 void Engine::probeChanged() {
@@ -97,9 +97,9 @@ void Engine::setProbeCaption(std::uint8_t byte) {
 }
 
 void Engine::chooseFile(const std::string& path) {
-  state_.AnsiFileName = path;
-  state_.CursorCol = 0;
-  state_.CursorRow = 0;
+  state_.fileName = path;
+  state_.cursorColumn = 0;
+  state_.cursorRow = 0;
   probe_.background = kBlack;
   probeChanged();
   pageImageTop_ = 0;
@@ -138,8 +138,8 @@ void Engine::activate() {
 }
 
 void Engine::set(int width, int height) {
-  state_.CellWidthPx = width;
-  state_.CellHeightPx = height;
+  state_.cellWidth = width;
+  state_.cellHeight = height;
   discardPage();
   setPageImageSizeFromCell();
   clearPage();
@@ -253,16 +253,16 @@ void Engine::setSlowDownText(const std::string& text) {
 void Engine::startPlayback() {
   failed_ = false;
   stopRequested_.store(false, std::memory_order_relaxed);
-  state_.PageCount = 0;
-  state_.CharCount = 0;
-  state_.EscCount = 0;
-  state_.ScrolledRow = 0;
-  state_.CursorCol = 0;
-  state_.CursorRow = 0;
-  state_.SavedCol = 0;
-  state_.SavedRow = 0;
-  state_.PageNumberText.clear();
-  state_.BoldOn = false;
+  state_.pageCount = 0;
+  state_.charCount = 0;
+  state_.escCount = 0;
+  state_.scrolledRow = 0;
+  state_.cursorColumn = 0;
+  state_.cursorRow = 0;
+  state_.savedColumn = 0;
+  state_.savedRow = 0;
+  state_.pageNumberText.clear();
+  state_.bold = false;
   probe_.style = FontStyle::Bold;
   probe_.foreground = DefaultForeground;
   probeChanged();
@@ -270,11 +270,11 @@ void Engine::startPlayback() {
   host_.refreshWindow();
 }
 
-void Engine::Convert() {
+void Engine::play() {
   runPlayback(nullptr);
 }
 
-void Engine::Convert(Stream& input) {
+void Engine::play(Stream& input) {
   runPlayback(&input);
 }
 
@@ -287,15 +287,15 @@ void Engine::runPlayback(Stream* input) {
     // everything the end of the file does, where the art ends.
     auto playArt = [this](Stream& in) {
       const SauceInfo meta = playAllBytes_ ? SauceInfo{} : readSauce(in);
-      if (!meta.record) return play(in);
+      if (!meta.record) return playBytes(in);
       LimitedStream art(in, meta.artBytes);
-      play(art);
+      playBytes(art);
     };
     if (input) {
       playArt(*input);
     } else {
       // Opened inside the playback: a file that cannot be read takes the failure path.
-      FileStream file(state_.AnsiFileName, FileStream::Mode::Read);
+      FileStream file(state_.fileName, FileStream::Mode::Read);
       playArt(file);
     }
   } catch (...) {
@@ -304,8 +304,8 @@ void Engine::runPlayback(Stream* input) {
   playing_ = false;
 }
 
-void Engine::play(Stream& input) {
-  host_.setLabel(Label::Label8, kModePlay);
+void Engine::playBytes(Stream& input) {
+  host_.setLabel(Label::Mode, kModePlay);
   ByteReader reader(input, 64 * 1024, byteObserver_);
   reader_ = &reader;
   struct Done {
@@ -317,29 +317,29 @@ void Engine::play(Stream& input) {
     if (stopRequested_.load(std::memory_order_relaxed)) break;
     const int b = reader.next();
     if (b < 0) break;
-    ++s.CharCount;
-    if (s.CursorCol > kLastColumn) {
-      s.CursorCol = 0;
-      s.CursorRow = wrapAdd(s.CursorRow, 1);
+    ++s.charCount;
+    if (s.cursorColumn > kLastColumn) {
+      s.cursorColumn = 0;
+      s.cursorRow = wrapAdd(s.cursorRow, 1);
     }
     switch (b) {
       case kEsc:
-        ESCSeq();
+        handleEscape();
         break;
       case kCr:
-        s.CursorRow = wrapAdd(s.CursorRow, 1);
+        s.cursorRow = wrapAdd(s.cursorRow, 1);
         break;
       case kLf:
-        s.CursorCol = 0;
+        s.cursorColumn = 0;
         break;
       default:
-        if (s.CursorRow > kLastRow) pageOverflow();
-        drawCell(s.CursorCol, s.CursorRow, std::uint8_t(b));
-        s.CursorCol = wrapAdd(s.CursorCol, 1);
+        if (s.cursorRow > kLastRow) pageOverflow();
+        drawCell(s.cursorColumn, s.cursorRow, std::uint8_t(b));
+        s.cursorColumn = wrapAdd(s.cursorColumn, 1);
         break;
     }
     if (slowDownValue_ >= 0) host_.slowDown(slowDownValue_);
-    if (s.PageCount > 0 && s.CursorRow > s.ScrolledRow) ScrollPic();
+    if (s.pageCount > 0 && s.cursorRow > s.scrolledRow) scroll();
   }
   endOfFile();
   windUp();
@@ -347,24 +347,24 @@ void Engine::play(Stream& input) {
 
 void Engine::pageOverflow() {
   RenderState& s = state_;
-  s.PageCount = wrapAdd(s.PageCount, 1);
+  s.pageCount = wrapAdd(s.pageCount, 1);
   if (host_.stopAtNewPage()) host_.showContinueBox(kContinueText);
-  if (s.PageCount == 1) host_.hideScrollBars();
+  if (s.pageCount == 1) host_.hideScrollBars();
   if (host_.playSave()) writePage();
-  pageImageTop_ = clampToInt(static_cast<long long>(kPageRows) * s.CellHeightPx);
+  pageImageTop_ = clampToInt(static_cast<long long>(kPageRows) * s.cellHeight);
   pageImageVisible_ = false;
   host_.refreshPageImage();
   view_->flush(pageImageSize_);
   host_.refreshView();
   newBlackPage();
-  s.CursorRow = 0;
-  s.ScrolledRow = 0;
+  s.cursorRow = 0;
+  s.scrolledRow = 0;
   pageImageVisible_ = false;
 }
 
 void Engine::writePage() {
-  state_.PageNumberText = pageNumberText(state_.PageCount);
-  const std::string path = pageFileBase_ + state_.PageNumberText + ".gif";
+  state_.pageNumberText = pageNumberText(state_.pageCount);
+  const std::string path = pageFileBase_ + state_.pageNumberText + ".gif";
   try {
     host_.writeCanvasPageFile(*page_, path);
   } catch (...) {
@@ -372,32 +372,32 @@ void Engine::writePage() {
   }
 }
 
-void Engine::ScrollPic() {
+void Engine::scroll() {
   const int t = pageImageTop_;
-  const int h = state_.CellHeightPx;
+  const int h = state_.cellHeight;
   view_->scroll(t, h, pageImageSize_.height);
   // Far above the view nothing shows any more; stop before the offset could wrap around.
   pageImageTop_ = clampToInt(
       std::max<long long>(static_cast<long long>(t) - h, std::numeric_limits<int>::min() / 2));
   host_.refreshPageImage();
   host_.refreshView();
-  state_.ScrolledRow = state_.CursorRow;
+  state_.scrolledRow = state_.cursorRow;
 }
 
 void Engine::endOfFile() {
   RenderState& s = state_;
   if (host_.playSave()) {
-    s.PageCount = wrapAdd(s.PageCount, 1);
+    s.pageCount = wrapAdd(s.pageCount, 1);
     host_.lastPageFileNext();
     writePage();
   }
   host_.settlePageFiles();
   host_.refreshPageImage();
-  host_.setLabel(Label::Label4, "CHR: " + std::to_string(s.CharCount));
-  host_.setLabel(Label::Label3, "ESC: " + std::to_string(s.EscCount));
-  if (s.CharCount == 0) throw RenderError("No percentage of an empty file");
-  const double p = std::nearbyint(double(s.EscCount) / double(s.CharCount) * 100.0);
-  host_.setLabel(Label::Label10, "     (" + std::to_string(static_cast<long long>(p)) + "%)");
+  host_.setLabel(Label::Characters, "CHR: " + std::to_string(s.charCount));
+  host_.setLabel(Label::Escapes, "ESC: " + std::to_string(s.escCount));
+  if (s.charCount == 0) throw RenderError("No percentage of an empty file");
+  const double p = std::nearbyint(double(s.escCount) / double(s.charCount) * 100.0);
+  host_.setLabel(Label::Percent, "     (" + std::to_string(static_cast<long long>(p)) + "%)");
 }
 
 void Engine::fail() {
@@ -413,7 +413,7 @@ void Engine::fail() {
 }
 
 void Engine::windUp() {
-  host_.setLabel(Label::Label8, kModeReady);
+  host_.setLabel(Label::Mode, kModeReady);
   pageImageVisible_ = true;
   host_.refreshPageImage();
   host_.setSaveAndPrintEnabled(true);

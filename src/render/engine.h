@@ -1,12 +1,12 @@
 #pragma once
-// The ANSI rendering engine: the render state, the playback loop (Convert), the escape parser
-// (ESCSeq), the colour model (ESCcolor), the cell renderer with the glyph probe, the page
-// picture and the scrolling view (ScrollPic), and the render-state side of the window's
+// The ANSI rendering engine: the render state, the playback loop (play), the escape parser
+// (handleEscape), the colour model (applyColour), the cell renderer with the glyph probe, the page
+// picture and the scrolling view (scroll), and the render-state side of the window's
 // commands (choosing a file, Play, Font, activation, Set, Reset).
 //
 // The engine reaches the window only through EngineHost. When the host calls happen:
-//   Convert():  refreshWindow at the start; setLabel for Label8 at the start and the wind-up,
-//               for Label4/Label3/Label10 at the end of the file;
+//   play():  refreshWindow at the start; setLabel for the mode label at the start and the wind-up,
+//               for the character, escape and percent labels at the end;
 //               refreshProbe for every cell drawn and every colour parameter;
 //               refreshPageImage after every escape sequence, at each overflow, each scroll
 //               step and the end; refreshView after each flush and scroll step;
@@ -19,7 +19,7 @@
 //               the failure's beep and before the statistics.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
 //   no host method: the window repaints what it shows after calling them.
-// After every box the host runs activate() (EngineHost::activate), from inside Convert too;
+// After every box the host runs activate() (EngineHost::activate), from inside play too;
 // the engine is built for that.
 //
 // The pictures the window paints are read through pagePicture(), view() and probeImage().
@@ -63,7 +63,7 @@ inline constexpr const char* kSetKeyMessage = "WARNING: Set Key not possible !!!
 
 // Base class of the engine's own errors (a file that cannot be read, the end of the file
 // inside an escape sequence, the percentage of an empty file). Drawing errors arrive as
-// BitmapError, reading errors as StreamError; Convert turns every one into its failure path.
+// BitmapError, reading errors as StreamError; play turns every one into its failure path.
 class RenderError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -76,26 +76,26 @@ constexpr Color DefaultForeground = rgb(160, 168, 160);
 
 // The program-wide render state, with the names the window's code uses.
 struct RenderState {
-  std::string AnsiFileName;
-  std::int32_t CursorCol = 0;
-  std::int32_t CursorRow = 0;
-  std::int32_t CellWidthPx = 0;
-  std::int32_t CellHeightPx = 0;
+  std::string fileName;
+  std::int32_t cursorColumn = 0;
+  std::int32_t cursorRow = 0;
+  std::int32_t cellWidth = 0;
+  std::int32_t cellHeight = 0;
   // Byte and sequence counters are 64-bit so that files beyond 2 GiB count correctly.
-  std::int64_t CharCount = 0;
-  std::int64_t EscCount = 0;
-  std::int32_t PageCount = 0;
-  std::int32_t ScrolledRow = 0;
-  std::int32_t SavedCol = 0;
-  std::int32_t SavedRow = 0;
-  bool BoldOn = false;
-  std::string PageNumberText;  // number part of the last page-file name
+  std::int64_t charCount = 0;
+  std::int64_t escCount = 0;
+  std::int32_t pageCount = 0;
+  std::int32_t scrolledRow = 0;
+  std::int32_t savedColumn = 0;
+  std::int32_t savedRow = 0;
+  bool bold = false;
+  std::string pageNumberText;  // number part of the last page-file name
   // Parameter text of the last escape sequence, in the bounded form of EscapeParser.
-  std::string ParamText;
+  std::string paramText;
   // Slots 1..12 live at index 0..11.
-  std::array<std::uint8_t, kSgrSlots> SgrParams{};
-  int SgrCount = 0;
-  bool HasForeground = false;
+  std::array<std::uint8_t, kSgrSlots> sgrParams{};
+  int sgrCount = 0;
+  bool hasForeground = false;
 };
 
 struct EngineOptions {
@@ -121,27 +121,27 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // --- the playback ----------------------------------------------------------------------
-  // Plays AnsiFileName (opened for reading only). Never throws: every error takes the failure
+  // Plays fileName (opened for reading only). Never throws: every error takes the failure
   // path (beep, " Could not complete request.", wind-up).
-  void Convert();
+  void play();
   // The same from an open stream instead of the file (tests, fuzzing), from its position on.
-  void Convert(Stream& input);
+  void play(Stream& input);
   // Both end the playback where the art ends when the file ends with a metadata record (see
   // sauce_record.h); with `all` set they play every byte, the record's as well.
   void setPlayAllBytes(bool all) { playAllBytes_ = all; }
   // Whoever must know when each byte is taken (the recorder times its frames by it); none by
-  // default. It is told inside Convert, also from within escape sequences.
+  // default. It is told inside play, also from within escape sequences.
   void setByteObserver(ByteObserver* observer) { byteObserver_ = observer; }
   // Asks a running playback to end before its next byte, as if the file ended there: the last
   // page file, the statistics of the bytes played and the wind-up follow. Safe from a host call
-  // inside Convert and from another thread; a request made outside a playback is dropped when
+  // inside play and from another thread; a request made outside a playback is dropped when
   // the next one starts.
   void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
   // Whether a stop was asked for since the playback started (a pacing wait then ends early).
   bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
 
   // --- the render-state side of the window's commands ------------------------------------------
-  // File / GIFpv after the choice: AnsiFileName := path, cursor 0, probe background black, page
+  // File / GIFpv after the choice: fileName := path, cursor 0, probe background black, page
   // image top 0, page picture cleared black (created if it was discarded), view filled black.
   // Throws BitmapError when the page picture cannot be created.
   void chooseFile(const std::string& path);
@@ -156,8 +156,8 @@ class Engine {
   // The same, with the colour and style chosen in the font dialog given to the probe; they last
   // until the next playback gives it the bold style and the default grey.
   void setFont(std::shared_ptr<const GlyphPainter> painter, Color foreground, FontStyle style);
-  // Activation (FormActivate): cell from the probe (W - 1 x H), page image size from the cell.
-  // The page picture and the view are not touched.
+  // Activation (the window was activated): cell from the probe (W - 1 x H), page image size from
+  // the cell. The page picture and the view are not touched.
   void activate();
   // Set: cell := width x height, discard the page picture, page image size from the cell, page
   // picture cleared black, view sized like the page image and filled black. Throws BitmapError
@@ -192,7 +192,7 @@ class Engine {
   bool hasPagePicture() const;
   // The size of the page picture (no lazy cell written to tell it).
   Size pagePictureSize() const;
-  // Size of the page image control (80 * CellWidthPx x 25 * CellHeightPx as last set).
+  // Size of the page image control (80 * cellWidth x 25 * cellHeight as last set).
   Size pageImageSize() const { return pageImageSize_; }
   int pageImageTop() const { return pageImageTop_; }
   bool pageImageVisible() const { return pageImageVisible_; }
@@ -201,23 +201,23 @@ class Engine {
   Size viewSize() const;
 
  private:
-  // Convert from `input`, or from the file AnsiFileName when it is null.
+  // play from `input`, or from the file fileName when it is null.
   void runPlayback(Stream* input);
   void startPlayback();
-  void play(Stream& input);
+  void playBytes(Stream& input);
   void pageOverflow();
   void writePage();
   void endOfFile();
   void fail();
   void windUp();
 
-  void ESCSeq();
+  void handleEscape();
   void colourSequence(const EscapeSequence& seq);
-  void ESCcolor(int p);
+  void applyColour(int p);
   void cursorPosition(const EscapeSequence& seq);
-  void ScrollPic();
+  void scroll();
 
-  Size cellSize() const { return {state_.CellWidthPx, state_.CellHeightPx}; }
+  Size cellSize() const { return {state_.cellWidth, state_.cellHeight}; }
   void drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte);
   void blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte);
   void drawBlankCells(std::int64_t row, std::int64_t fromCol);
@@ -241,7 +241,7 @@ class Engine {
   std::unique_ptr<PageCanvas> page_;
   std::unique_ptr<PageView> view_;
   std::unique_ptr<CellCache> cells_;
-  ByteReader* reader_ = nullptr;  // the open input while Convert runs
+  ByteReader* reader_ = nullptr;  // the open input while play runs
   EscapeParser escape_;           // the sequence being read, kept to reuse its storage
   bool playing_ = false;
   bool failed_ = false;

@@ -3,7 +3,7 @@
 // labels and buttons it updates, message boxes, a beep, forced repaints, the slow-down wait and
 // the page-file writer. Every call does nothing by default, so that a host implements only what
 // it shows: the Qt window most of it, a headless host its messages, a test fake what it checks.
-// Every call happens on the thread that runs Engine::Convert.
+// Every call happens on the thread that runs Engine::play.
 
 #include <string>
 
@@ -16,10 +16,10 @@ class PageCanvas;
 
 // The statistics and mode labels of the control panel that a playback writes.
 enum class Label {
-  Label8,   // mode: " Mode: PLAY " / " Mode: Ready "
-  Label4,   // "CHR: N"
-  Label3,   // "ESC: N"
-  Label10,  // "     (P%)"
+  Mode,        // mode: " Mode: PLAY " / " Mode: Ready "
+  Characters,  // "CHR: N"
+  Escapes,     // "ESC: N"
+  Percent,     // "     (P%)"
 };
 
 class EngineHost {

@@ -1,4 +1,4 @@
-// The escape parser (ESCSeq), its cursor commands and the colour model (ESCcolor).
+// The escape parser (handleEscape), its cursor commands and the colour model (applyColour).
 
 #include <algorithm>
 #include <cstdint>
@@ -26,10 +26,10 @@ struct CursorMove {
 constexpr std::int32_t kNoLimitBelow = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kNoLimitAbove = std::numeric_limits<std::int32_t>::max();
 // B has no upper limit: a row below the page starts a new page at the next drawable byte.
-constexpr CursorMove kCursorUp{&RenderState::CursorRow, -1, 0, kNoLimitAbove, false};
-constexpr CursorMove kCursorDown{&RenderState::CursorRow, 1, kNoLimitBelow, kNoLimitAbove, false};
-constexpr CursorMove kCursorRight{&RenderState::CursorCol, 1, kNoLimitBelow, kLastColumn, true};
-constexpr CursorMove kCursorLeft{&RenderState::CursorCol, -1, 0, kNoLimitAbove, true};
+constexpr CursorMove kCursorUp{&RenderState::cursorRow, -1, 0, kNoLimitAbove, false};
+constexpr CursorMove kCursorDown{&RenderState::cursorRow, 1, kNoLimitBelow, kNoLimitAbove, false};
+constexpr CursorMove kCursorRight{&RenderState::cursorColumn, 1, kNoLimitBelow, kLastColumn, true};
+constexpr CursorMove kCursorLeft{&RenderState::cursorColumn, -1, 0, kNoLimitAbove, true};
 
 // Without a parameter the cursor moves by one, with one by its number (a negative number moves
 // the other way); the arithmetic wraps around as the 32-bit cursor does.
@@ -66,20 +66,20 @@ void darken(Color& c) {
 
 }  // namespace
 
-void Engine::ESCSeq() {
+void Engine::handleEscape() {
   RenderState& s = state_;
   escape_.start();
   for (;;) {
     const int b = reader_->next();
     if (b < 0) {
-      s.ParamText.assign(escape_.text());
+      s.paramText.assign(escape_.text());
       throw RenderError("The file ends inside an escape sequence");
     }
-    ++s.CharCount;
+    ++s.charCount;
     if (escape_.feed(std::uint8_t(b))) break;
   }
-  ++s.EscCount;
-  s.ParamText.assign(escape_.text());
+  ++s.escCount;
+  s.paramText.assign(escape_.text());
 
   const EscapeSequence seq = escape_.sequence();
   switch (seq.finalByte) {
@@ -88,8 +88,8 @@ void Engine::ESCSeq() {
       break;
     case 'J':
       clearPage();
-      s.CursorCol = 0;
-      s.CursorRow = 0;
+      s.cursorColumn = 0;
+      s.cursorRow = 0;
       break;
     case 'B':
       moveCursor(s, kCursorDown, seq);
@@ -104,15 +104,15 @@ void Engine::ESCSeq() {
       moveCursor(s, kCursorLeft, seq);
       break;
     case 's':
-      s.SavedCol = s.CursorCol;
-      s.SavedRow = s.CursorRow;
+      s.savedColumn = s.cursorColumn;
+      s.savedRow = s.cursorRow;
       break;
     case 'u':
-      s.CursorCol = s.SavedCol;
-      s.CursorRow = s.SavedRow;
+      s.cursorColumn = s.savedColumn;
+      s.cursorRow = s.savedRow;
       break;
     case 'K':
-      if (s.CursorCol <= kEraseLastColumn) drawBlankCells(s.CursorRow, s.CursorCol);
+      if (s.cursorColumn <= kEraseLastColumn) drawBlankCells(s.cursorRow, s.cursorColumn);
       break;
     case 'm':
       colourSequence(seq);
@@ -133,21 +133,21 @@ void Engine::ESCSeq() {
 void Engine::cursorPosition(const EscapeSequence& seq) {
   RenderState& s = state_;
   if (!seq.hasParameter()) {
-    s.CursorCol = 0;
-    s.CursorRow = 0;
+    s.cursorColumn = 0;
+    s.cursorRow = 0;
     return;
   }
   // Positions are 1-based in the file; no limits, a row or column off the page is clipped.
   const PositionParameters p = seq.position();
   if (!p.hasSemicolon) {
     if (p.row) {
-      s.CursorRow = wrapAdd(*p.row, -1);
-      s.CursorCol = 0;
+      s.cursorRow = wrapAdd(*p.row, -1);
+      s.cursorColumn = 0;
     }
     return;
   }
-  s.CursorRow = p.row ? wrapAdd(*p.row, -1) : 0;
-  if (p.column) s.CursorCol = wrapAdd(*p.column, -1);
+  s.cursorRow = p.row ? wrapAdd(*p.row, -1) : 0;
+  if (p.column) s.cursorColumn = wrapAdd(*p.column, -1);
 }
 
 void Engine::colourSequence(const EscapeSequence& seq) {
@@ -160,23 +160,23 @@ void Engine::colourSequence(const EscapeSequence& seq) {
   }
   // A part that is no number leaves its slot as an earlier sequence left it.
   const ColourParameters c = seq.colours();
-  s.SgrCount = c.count;
+  s.sgrCount = c.count;
   for (int i = 0; i < c.count; ++i)
-    if (c.values[std::size_t(i)]) s.SgrParams[std::size_t(i)] = *c.values[std::size_t(i)];
+    if (c.values[std::size_t(i)]) s.sgrParams[std::size_t(i)] = *c.values[std::size_t(i)];
 
-  s.HasForeground = false;
-  for (int i = 0; i < s.SgrCount; ++i)
-    if (s.SgrParams[std::size_t(i)] >= 30 && s.SgrParams[std::size_t(i)] <= 37)
-      s.HasForeground = true;
-  for (int i = 0; i < s.SgrCount; ++i) ESCcolor(s.SgrParams[std::size_t(i)]);
+  s.hasForeground = false;
+  for (int i = 0; i < s.sgrCount; ++i)
+    if (s.sgrParams[std::size_t(i)] >= 30 && s.sgrParams[std::size_t(i)] <= 37)
+      s.hasForeground = true;
+  for (int i = 0; i < s.sgrCount; ++i) applyColour(s.sgrParams[std::size_t(i)]);
 }
 
-void Engine::ESCcolor(int p) {
+void Engine::applyColour(int p) {
   RenderState& s = state_;
   if (p == 0) {
     probe_.style = FontStyle::Plain;
-    s.BoldOn = false;
-    if (s.SgrCount != 1 && s.HasForeground) {
+    s.bold = false;
+    if (s.sgrCount != 1 && s.hasForeground) {
       darken(probe_.foreground);
     } else {
       probe_.foreground = DefaultForeground;
@@ -184,13 +184,13 @@ void Engine::ESCcolor(int p) {
     probe_.background = kBlack;
   } else if (p == 1) {
     probe_.style = FontStyle::Bold;
-    s.BoldOn = true;
+    s.bold = true;
     brighten(probe_.foreground);
   } else if (p == 4) {
     probe_.style = FontStyle::Underline;
   } else if (p >= 30 && p <= 37) {
     probe_.foreground =
-        s.BoldOn ? BrightColors[std::size_t(p - 30)] : NormalColors[std::size_t(p - 30)];
+        s.bold ? BrightColors[std::size_t(p - 30)] : NormalColors[std::size_t(p - 30)];
   } else if (p >= 40 && p <= 47) {
     probe_.background = NormalColors[std::size_t(p - 40)];
   }

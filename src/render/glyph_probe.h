@@ -1,5 +1,5 @@
 #pragma once
-// The glyph probe (Label2): its font, caption, colours, style and size. Every cell is a copy of
+// The glyph probe: its font, caption, colours, style and size. Every cell is a copy of
 // its painted client area.
 
 #include <cstdint>

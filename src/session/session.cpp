@@ -71,7 +71,7 @@ void Session::setPageFileName(const std::string& chosen) {
 
 void Session::play() {
   engine_.fitViewToPageImage();
-  engine_.Convert();
+  engine_.play();
 }
 
 bool Session::hasPictureToSave() {
@@ -79,7 +79,7 @@ bool Session::hasPictureToSave() {
   if (const Size size = engine_.pagePictureSize(); size.width == 0 || size.height == 0)
     return false;
   const auto& s = engine_.state();
-  return !lastPlaybackFailed() || s.CharCount > 0 || s.PageCount > 0;
+  return !lastPlaybackFailed() || s.charCount > 0 || s.pageCount > 0;
 }
 
 std::string Session::proposedSaveName() const {

@@ -35,7 +35,7 @@ class Session {
   // Throws BitmapError when the page picture cannot be created.
   void chooseFile(const std::string& path);
   // The chosen file's path; empty before the first choice.
-  const std::string& fileName() const { return engine_.state().AnsiFileName; }
+  const std::string& fileName() const { return engine_.state().fileName; }
   // The chosen file's name with its extension and without its folder (the window's caption).
   std::string caption() const;
   // GIFpv: the ANSI file beside the chosen GIF picture becomes the file to play (true); when

@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 
 #include "app/fixtures.h"
-#include "app/form1.h"
 #include "app/gallery_model.h"
 #include "app/gallery_window.h"
+#include "app/main_window.h"
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
 
@@ -41,7 +41,7 @@ QByteArray withSauce(const QByteArray& art, const QByteArray& title, const QByte
   return art + '\x1a' + record;
 }
 
-GalleryModel& modelOf(TForm1& form) {
+GalleryModel& modelOf(MainWindow& form) {
   return *form.gallery().model();
 }
 
@@ -140,7 +140,7 @@ class GalleryTest : public QObject {
     font.family = "DejaVu Sans Mono";
     font.pixelSize = 12;
     w.dialogs->fontAnswers.push_back(font);
-    w.form->BitBtn1Click();
+    w.form->clickFont();
     w.open(folder_.filePath("a.ans"));
     w.form->galleryCommand();
     GalleryModel& model = *w.form->gallery().model();
@@ -182,7 +182,7 @@ class GalleryTest : public QObject {
     QTest::keyClick(g.view(), Qt::Key_Return);
     QCOMPARE(w.chosen(), folder_.filePath("long.asc"));
     QCOMPARE(w.form->windowTitle(), QString("long.asc"));
-    QVERIFY(w.form->BitBtn5->isEnabled());
+    QVERIFY(w.form->playButton->isEnabled());
     QCOMPARE(w.form->recentFiles().entries().front(), folder_.filePath("long.asc").toStdString());
 
     // A double-click too.
@@ -232,7 +232,7 @@ class GalleryTest : public QObject {
       QVERIFY(QString::fromStdString(f) != first);
 
     // It plays as any file.
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     QVERIFY(!w.form->engine().lastPlaybackFailed());
 
     // G with the copy chosen shows its pack again; the next member replaces the copy.

@@ -1,5 +1,5 @@
 // The print dialog on the offscreen platform: its controls, the commits by focus and Enter,
-// "Max", errors in the error box, and a whole Execute that prints one page into a PDF file.
+// "Max", errors in the error box, and a whole run that prints one page into a PDF file.
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
@@ -8,8 +8,8 @@
 #include <QtTest>
 
 #include "app/bitmap_image.h"
-#include "app/druck_dlgbox.h"
-#include "app/prn_dialog.h"
+#include "app/print_dialog.h"
+#include "app/print_launcher.h"
 #include "app/qt_print_choice.h"
 
 using namespace tapestra;
@@ -33,10 +33,10 @@ class PrintDialogTest : public QObject {
   QStringList errors_;
 
   // A shown, active dialog on a 640 x 400 picture.
-  std::unique_ptr<TPrn> openDialog() {
-    auto dialog = std::make_unique<TPrn>();
+  std::unique_ptr<PrintDialog> openDialog() {
+    auto dialog = std::make_unique<PrintDialog>();
     dialog->setPicture(Bitmap(640, 400));
-    dialog->FormCreate();
+    dialog->initialise();
     dialog->show();
     QApplication::setActiveWindow(dialog.get());
     if (!QTest::qWaitForWindowActive(dialog.get())) qWarning("dialog not active");
@@ -45,12 +45,9 @@ class PrintDialogTest : public QObject {
 
   // The control that has the focus (an editable list focuses its line edit).
   static QWidget* focusedControl() {
+    // A list's text field has the focus for its list.
     QWidget* focus = QApplication::focusWidget();
-    while (focus && !focus->objectName().startsWith(QLatin1String("C")) &&
-           !focus->objectName().startsWith(QLatin1String("E")) &&
-           !focus->objectName().startsWith(QLatin1String("B"))) {
-      focus = focus->parentWidget();
-    }
+    if (focus && qobject_cast<QComboBox*>(focus->parentWidget())) focus = focus->parentWidget();
     return focus;
   }
 
@@ -76,13 +73,20 @@ class PrintDialogTest : public QObject {
       const char* text;
     };
     const Control controls[] = {
-        {"Panel1", {0, 0, 264, 287}, nullptr},     {"Panel3", {264, 0, 115, 287}, nullptr},
-        {"Panel2", {0, 287, 379, 97}, nullptr},    {"Button1", {16, 8, 75, 25}, "Print"},
-        {"Button2", {16, 40, 75, 25}, "Setup"},    {"Button3", {16, 72, 75, 25}, "Exit"},
-        {"Button5", {16, 184, 75, 25}, "Reset"},   {"Edit3", {32, 32, 81, 24}, "2"},
-        {"Edit4", {32, 64, 81, 24}, nullptr},      {"Edit1", {144, 32, 89, 24}, "640"},
-        {"Edit2", {144, 64, 89, 24}, "400"},       {"ComboBox1", {264, 32, 89, 24}, nullptr},
-        {"ComboBox2", {264, 64, 89, 24}, nullptr}, {"Image", {8, 8, 265, 166}, nullptr},
+        {"previewPanel", {0, 0, 264, 287}, nullptr},
+        {"buttonPanel", {264, 0, 115, 287}, nullptr},
+        {"sizePanel", {0, 287, 379, 97}, nullptr},
+        {"printButton", {16, 8, 75, 25}, "Print"},
+        {"setupButton", {16, 40, 75, 25}, "Setup"},
+        {"exitButton", {16, 72, 75, 25}, "Exit"},
+        {"resetButton", {16, 184, 75, 25}, "Reset"},
+        {"widthInchesEdit", {32, 32, 81, 24}, "2"},
+        {"heightInchesEdit", {32, 64, 81, 24}, nullptr},
+        {"widthPixelsEdit", {144, 32, 89, 24}, "640"},
+        {"heightPixelsEdit", {144, 64, 89, 24}, "400"},
+        {"resolutionXList", {264, 32, 89, 24}, nullptr},
+        {"resolutionYList", {264, 64, 89, 24}, nullptr},
+        {"preview", {8, 8, 265, 166}, nullptr},
     };
     for (const Control& c : controls) {
       auto* w = dialog->findChild<QWidget*>(QString::fromLatin1(c.name));
@@ -91,23 +95,24 @@ class PrintDialogTest : public QObject {
       if (auto* b = qobject_cast<QPushButton*>(w); b && c.text) QCOMPARE(b->text(), c.text);
       if (auto* e = qobject_cast<QLineEdit*>(w); e && c.text) QCOMPARE(e->text(), c.text);
     }
-    QCOMPARE(dialog->Label10->text(), QStringLiteral("x: 5.08 cm"));
-    QCOMPARE(dialog->Label12->text(), QStringLiteral("Druckgroeße"));
-    QCOMPARE(dialog->CheckBox1->text(), QStringLiteral("Max"));
-    QVERIFY(!dialog->CheckBox1->isChecked());
-    QVERIFY(dialog->CheckBox2->isChecked());
-    QVERIFY(!dialog->Edit1->isEnabled());
-    for (QComboBox* list : {dialog->ComboBox1, dialog->ComboBox2}) {
+    QCOMPARE(dialog->widthCentimetresLabel->text(), QStringLiteral("x: 5.08 cm"));
+    QCOMPARE(dialog->printSizeHeading->text(), QStringLiteral("Druckgroeße"));
+    QCOMPARE(dialog->maxBox->text(), QStringLiteral("Max"));
+    QVERIFY(!dialog->maxBox->isChecked());
+    QVERIFY(dialog->centerBox->isChecked());
+    QVERIFY(!dialog->widthPixelsEdit->isEnabled());
+    for (QComboBox* list : {dialog->resolutionXList, dialog->resolutionYList}) {
       QCOMPARE(list->currentText(), QStringLiteral("320"));
       QCOMPARE(list->findText(QStringLiteral("320")), -1);
       QCOMPARE(list->count(), 4);
       QCOMPARE(list->itemText(3), QStringLiteral("1440"));
     }
     // Tab order over the enabled controls, starting where the dialog opens: the first of them.
-    QWidget* expected[] = {dialog->ComboBox1, dialog->ComboBox2, dialog->Edit3,
-                           dialog->Edit4,     dialog->Button1,   dialog->Button2,
-                           dialog->Button3,   dialog->CheckBox2, dialog->Button5,
-                           dialog->CheckBox1, dialog->ComboBox1};
+    QWidget* expected[] = {
+        dialog->resolutionXList,  dialog->resolutionYList, dialog->widthInchesEdit,
+        dialog->heightInchesEdit, dialog->printButton,     dialog->setupButton,
+        dialog->exitButton,       dialog->centerBox,       dialog->resetButton,
+        dialog->maxBox,           dialog->resolutionXList};
     QCOMPARE(focusedControl(), expected[0]);
     for (std::size_t i = 1; i < std::size(expected); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -117,69 +122,69 @@ class PrintDialogTest : public QObject {
 
   void focusLeavingEdit3Commits() {
     auto dialog = openDialog();
-    typeInto(dialog->Edit3, QStringLiteral("3"));
-    QCOMPARE(dialog->Label10->text(), QStringLiteral("x: 7.62 cm"));
-    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.25"));
-    QTest::keyClick(dialog->Edit3, Qt::Key_Tab);
-    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.875"));
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("960"));
-    QCOMPARE(dialog->Edit2->text(), QStringLiteral("600"));
-    QCOMPARE(dialog->Label11->text(), QStringLiteral("y: 4.76 cm"));
+    typeInto(dialog->widthInchesEdit, QStringLiteral("3"));
+    QCOMPARE(dialog->widthCentimetresLabel->text(), QStringLiteral("x: 7.62 cm"));
+    QCOMPARE(dialog->heightInchesEdit->text(), QStringLiteral("1.25"));
+    QTest::keyClick(dialog->widthInchesEdit, Qt::Key_Tab);
+    QCOMPARE(dialog->heightInchesEdit->text(), QStringLiteral("1.875"));
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("960"));
+    QCOMPARE(dialog->heightPixelsEdit->text(), QStringLiteral("600"));
+    QCOMPARE(dialog->heightCentimetresLabel->text(), QStringLiteral("y: 4.76 cm"));
     QVERIFY(errors_.isEmpty());
   }
 
   void enterCommitsAndKeepsTheFocus() {
     auto dialog = openDialog();
-    typeInto(dialog->Edit4, QStringLiteral("1.875"));
-    QTest::keyClick(dialog->Edit4, Qt::Key_Return);
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("960"));
-    QCOMPARE(QApplication::focusWidget(), dialog->Edit4);
+    typeInto(dialog->heightInchesEdit, QStringLiteral("1.875"));
+    QTest::keyClick(dialog->heightInchesEdit, Qt::Key_Return);
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("960"));
+    QCOMPARE(QApplication::focusWidget(), dialog->heightInchesEdit);
     QVERIFY(dialog->isVisible());  // no default button took the Enter
     // Clearing the field refills it at once.
-    dialog->Edit3->setFocus();
-    dialog->Edit3->selectAll();
-    QTest::keyClick(dialog->Edit3, Qt::Key_Backspace);
-    QCOMPARE(dialog->Edit3->text(),
-             QString::fromStdString(dialog->model().text(print::Field::Edit3)));
-    QVERIFY(!dialog->Edit3->text().isEmpty());
+    dialog->widthInchesEdit->setFocus();
+    dialog->widthInchesEdit->selectAll();
+    QTest::keyClick(dialog->widthInchesEdit, Qt::Key_Backspace);
+    QCOMPARE(dialog->widthInchesEdit->text(),
+             QString::fromStdString(dialog->model().text(print::Field::WidthInches)));
+    QVERIFY(!dialog->widthInchesEdit->text().isEmpty());
   }
 
   void resolutionListsFollowEachOther() {
     auto dialog = openDialog();
-    dialog->ComboBox1->setFocus();
-    dialog->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(dialog->ComboBox1->lineEdit(), QStringLiteral("720"));
-    QCOMPARE(dialog->ComboBox2->currentText(), QStringLiteral("720"));
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("1440"));
-    QCOMPARE(dialog->Edit2->text(), QStringLiteral("900"));
-    QCOMPARE(dialog->ComboBox1->count(), 4);
-    dialog->ComboBox2->activated(0);  // the user picks "180"
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("360"));
+    dialog->resolutionXList->setFocus();
+    dialog->resolutionXList->lineEdit()->selectAll();
+    QTest::keyClicks(dialog->resolutionXList->lineEdit(), QStringLiteral("720"));
+    QCOMPARE(dialog->resolutionYList->currentText(), QStringLiteral("720"));
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("1440"));
+    QCOMPARE(dialog->heightPixelsEdit->text(), QStringLiteral("900"));
+    QCOMPARE(dialog->resolutionXList->count(), 4);
+    dialog->resolutionYList->activated(0);  // the user picks "180"
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("360"));
   }
 
   void maxDisablesTheBottomPanel() {
     auto dialog = openDialog();
-    QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
-    QVERIFY(dialog->CheckBox1->isChecked());
-    QVERIFY(!dialog->Panel2->isEnabled());
-    QVERIFY(!dialog->Edit3->isEnabled());
-    QTest::mouseClick(dialog->CheckBox1, Qt::LeftButton);
-    QVERIFY(dialog->Panel2->isEnabled());
+    QTest::mouseClick(dialog->maxBox, Qt::LeftButton);
+    QVERIFY(dialog->maxBox->isChecked());
+    QVERIFY(!dialog->sizePanel->isEnabled());
+    QVERIFY(!dialog->widthInchesEdit->isEnabled());
+    QTest::mouseClick(dialog->maxBox, Qt::LeftButton);
+    QVERIFY(dialog->sizePanel->isEnabled());
   }
 
   void errorsGoToTheErrorBoxAndTheDialogStays() {
     auto dialog = openDialog();
-    dialog->ComboBox1->lineEdit()->selectAll();
-    QTest::keyClicks(dialog->ComboBox1->lineEdit(), QStringLiteral("x"));
+    dialog->resolutionXList->lineEdit()->selectAll();
+    QTest::keyClicks(dialog->resolutionXList->lineEdit(), QStringLiteral("x"));
     QCOMPARE(errors_, QStringList{QStringLiteral("'x' ist kein gültiger Integerwert")});
-    QCOMPARE(dialog->ComboBox2->currentText(), QStringLiteral("x"));
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
+    QCOMPARE(dialog->resolutionYList->currentText(), QStringLiteral("x"));
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("640"));
     // The commit stops at its pixels, after writing the other size.
-    typeInto(dialog->Edit3, QStringLiteral("3"));
-    QTest::keyClick(dialog->Edit3, Qt::Key_Return);
+    typeInto(dialog->widthInchesEdit, QStringLiteral("3"));
+    QTest::keyClick(dialog->widthInchesEdit, Qt::Key_Return);
     QCOMPARE(errors_.size(), 2);
-    QCOMPARE(dialog->Edit4->text(), QStringLiteral("1.875"));
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
+    QCOMPARE(dialog->heightInchesEdit->text(), QStringLiteral("1.875"));
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("640"));
     QVERIFY(dialog->isVisible());
   }
 
@@ -196,8 +201,8 @@ class PrintDialogTest : public QObject {
     };
     Bitmap picture(640, 400);
     picture.fill(rgb(255, 0, 0));
-    TDruckDlgbox box;
-    box.pic = &picture;
+    PrintLauncher box;
+    box.picture = &picture;
     // The main window sits in the top-left corner during a playback; the dialog still opens in
     // the middle of the screen.
     QWidget owner;
@@ -206,18 +211,18 @@ class PrintDialogTest : public QObject {
     bool closedByPrint = false;
     QPoint offCentre;
     QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<TPrn*>(QApplication::activeModalWidget());
+      auto* dialog = qobject_cast<PrintDialog*>(QApplication::activeModalWidget());
       QVERIFY(dialog);
       offCentre = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
-      QCOMPARE(dialog->Edit1->text(), QStringLiteral("640"));
-      dialog->Button1->click();  // cancelled: nothing printed, still open
+      QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("640"));
+      dialog->printButton->click();  // cancelled: nothing printed, still open
       QVERIFY(dialog->isVisible());
       QVERIFY(!QFile::exists(pdf));
       confirm = true;
-      dialog->Button1->click();
+      dialog->printButton->click();
       closedByPrint = !dialog->isVisible();
     });
-    box.Execute(&owner);
+    box.run(&owner);
     QVERIFY(closedByPrint);
     QVERIFY2(offCentre.manhattanLength() <= 16,
              qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
@@ -251,16 +256,16 @@ class PrintDialogTest : public QObject {
     picture.fill(rgb(255, 0, 0));
     fillRect(picture, {0, 0, 18, 12}, kBlack);
     for (int x = 0; x < 36; ++x) picture.setPixel(x, 23, x % 2 ? rgb(0, 0, 255) : kWhite);
-    auto dialog = std::make_unique<TPrn>();
+    auto dialog = std::make_unique<PrintDialog>();
     dialog->setPicture(picture);
-    dialog->FormCreate();
-    dialog->ComboBox1->setEditText("72");  // as typed: the list follows
-    emit dialog->ComboBox1->lineEdit()->textEdited("72");
-    typeInto(dialog->Edit3, "2");
-    QTest::keyClick(dialog->Edit3, Qt::Key_Return);
-    QCOMPARE(dialog->Edit1->text(), QStringLiteral("144"));
-    QCOMPARE(dialog->Edit2->text(), QStringLiteral("96"));
-    dialog->Button1->click();
+    dialog->initialise();
+    dialog->resolutionXList->setEditText("72");  // as typed: the list follows
+    emit dialog->resolutionXList->lineEdit()->textEdited("72");
+    typeInto(dialog->widthInchesEdit, "2");
+    QTest::keyClick(dialog->widthInchesEdit, Qt::Key_Return);
+    QCOMPARE(dialog->widthPixelsEdit->text(), QStringLiteral("144"));
+    QCOMPARE(dialog->heightPixelsEdit->text(), QStringLiteral("96"));
+    dialog->printButton->click();
     QVERIFY(errors_.isEmpty());
 
     QProcess list;
@@ -326,9 +331,9 @@ class PrintDialogTest : public QObject {
     printDialogServices().supportedResolutions = [](QPrinter&) {
       return QList<int>{300, 720, 1200};
     };
-    TPrn dialog;
+    PrintDialog dialog;
     printDialogServices().supportedResolutions = printerResolutions;
-    for (QComboBox* list : {dialog.ComboBox1, dialog.ComboBox2}) {
+    for (QComboBox* list : {dialog.resolutionXList, dialog.resolutionYList}) {
       QStringList items;
       for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
       QCOMPARE(items, (QStringList{"300", "720", "1200", "180", "360", "1440"}));
@@ -344,9 +349,9 @@ class PrintDialogTest : public QObject {
       return true;
     };
     auto dialog = openDialog();
-    typeInto(dialog->Edit4, QStringLiteral("0"));
-    QTest::keyClick(dialog->Edit4, Qt::Key_Return);  // pixel height 0
-    dialog->Button1->click();
+    typeInto(dialog->heightInchesEdit, QStringLiteral("0"));
+    QTest::keyClick(dialog->heightInchesEdit, Qt::Key_Return);  // pixel height 0
+    dialog->printButton->click();
     QCOMPARE(errors_.value(0), QStringLiteral("Ungültige Gleitkommaoperation"));
     QVERIFY(dialog->isVisible());
     // The document was ended: the (empty) page is complete.

@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QtTest>
 
-#include "app/prn_dialog.h"
+#include "app/print_dialog.h"
 #include "app/qt_print_choice.h"
 #include "print/cups_queues.h"
 #include "print/private_cupsd.h"
@@ -60,8 +60,8 @@ class PrintQueueTest : public QObject {
     if (skipped()) return;
     currentPrinter().setPrinterName(QStringLiteral("tpdf"));
     QCOMPARE(currentPrinter().printerName(), QStringLiteral("tpdf"));
-    TPrn dialog;
-    for (QComboBox* list : {dialog.ComboBox1, dialog.ComboBox2}) {
+    PrintDialog dialog;
+    for (QComboBox* list : {dialog.resolutionXList, dialog.resolutionYList}) {
       QStringList items;
       for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
       QCOMPARE(items,
@@ -86,18 +86,18 @@ class PrintQueueTest : public QObject {
     fillRect(picture, {0, 0, 120, 75}, kBlack);
     const QStringList resolutions = {"72", "1200"};
     for (const QString& dpi : resolutions) {
-      TPrn dialog;
+      PrintDialog dialog;
       dialog.setJobTitle(QStringLiteral("art.ans"));
       dialog.setPicture(picture);
-      dialog.FormCreate();
-      dialog.ComboBox1->setEditText(dpi);
-      emit dialog.ComboBox1->lineEdit()->textEdited(dpi);
-      dialog.Edit3->setFocus(Qt::MouseFocusReason);
-      dialog.Edit3->selectAll();
-      QTest::keyClicks(dialog.Edit3, QStringLiteral("4"));
-      QTest::keyClick(dialog.Edit3, Qt::Key_Return);
-      QCOMPARE(dialog.Edit1->text(), QString::number(4 * dpi.toInt()));
-      dialog.Button1->click();
+      dialog.initialise();
+      dialog.resolutionXList->setEditText(dpi);
+      emit dialog.resolutionXList->lineEdit()->textEdited(dpi);
+      dialog.widthInchesEdit->setFocus(Qt::MouseFocusReason);
+      dialog.widthInchesEdit->selectAll();
+      QTest::keyClicks(dialog.widthInchesEdit, QStringLiteral("4"));
+      QTest::keyClick(dialog.widthInchesEdit, Qt::Key_Return);
+      QCOMPARE(dialog.widthPixelsEdit->text(), QString::number(4 * dpi.toInt()));
+      dialog.printButton->click();
       QVERIFY2(errors_.isEmpty(), qPrintable(errors_.join('\n')));
     }
     // The same two jobs from the command line: jobs 3 and 4 after the window's 1 and 2.

@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "app/fixtures.h"
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/record_rate_dialog.h"
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
@@ -53,7 +53,7 @@ class ScriptedClock : public session::PacingClock {
 struct Window : TestWindow {
   explicit Window(const QString& settingsFile,
                   std::shared_ptr<ScriptedClock> paced = std::make_shared<ScriptedClock>())
-      : TestWindow(settingsFile, [paced](TForm1& f) { f.setRecordingClock(paced); }),
+      : TestWindow(settingsFile, [paced](MainWindow& f) { f.setRecordingClock(paced); }),
         clock(std::move(paced)) {}
   // Key R with the name and the rate answered.
   void record(const QString& name, const session::RecordOptions& options) {
@@ -129,14 +129,14 @@ class RecordWindowTest : public QObject {
   // one tapestra-cli record writes for the same options. An existing file is asked about.
   void keyRWritesTheFileOfTheCommandLine() {
     Window w(dir_.filePath("equal.ini"));
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art_);
-    f.CheckBox1->setChecked(true);  // a recording writes no page files
-    f.SpinEdit1->setValue(10000);   // nor waits for the slow-down field
+    f.playSaveBox->setChecked(true);   // a recording writes no page files
+    f.slowDownField->setValue(10000);  // nor waits for the slow-down field
     f.setSlowDownUnit(std::chrono::milliseconds(10));
     QStringList modes;
     w.clock->onSleep = [&](nanoseconds) {
-      if (modes.isEmpty()) modes << f.Label8->text() << QString::number(f.recording());
+      if (modes.isEmpty()) modes << f.modeLabel->text() << QString::number(f.recording());
     };
     w.record(dir_.filePath("window"), rate(19200, 20, 150));
     QCOMPARE(w.dialogs->saveFileCalls.size(), std::size_t(1));
@@ -148,9 +148,9 @@ class RecordWindowTest : public QObject {
     QCOMPARE(modes, (QStringList{QString(kModeRecord), "1"}));
     QVERIFY(helpText().contains(" R = Record"));
     QVERIFY(!f.playing());
-    QCOMPARE(f.Label8->text(), QString(render::kModeReady));
-    QVERIFY(f.BitBtn3->isEnabled());
-    QCOMPARE(f.SpinEdit1->value(), 10000);
+    QCOMPARE(f.modeLabel->text(), QString(render::kModeReady));
+    QVERIFY(f.saveButton->isEnabled());
+    QCOMPARE(f.slowDownField->value(), 10000);
 
     const QString windowFile = dir_.filePath("window.GIF");  // Save's ".GIF" rule
     QVERIFY(QFileInfo::exists(windowFile));
@@ -198,7 +198,7 @@ class RecordWindowTest : public QObject {
   // frames, ending with the display at the stop, held.
   void escEndsARecordingAndKeepsIt() {
     Window w(dir_.filePath("esc.ini"));
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art_);
     const auto options = rate(2400, 25, 200);
     w.record(dir_.filePath("full.gif"), options);
@@ -218,7 +218,7 @@ class RecordWindowTest : public QObject {
     QVERIFY(!f.playing());
     QCOMPARE(w.dialogs->messages, QStringList());
     QCOMPARE(w.dialogs->beeps, 0);  // Esc was the recording's, not a key of the window
-    const qint64 played = f.engine().state().CharCount;
+    const qint64 played = f.engine().state().charCount;
     QVERIFY(played > 0);
     QVERIFY(played < QFileInfo(art_).size());
 
@@ -240,7 +240,7 @@ class RecordWindowTest : public QObject {
   // X during a recording: it ends, the animation is written, then the close question comes.
   void closeKeyEndsARecordingThenAsks() {
     Window w(dir_.filePath("close.ini"));
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art_);
     w.clock->onSleep = [&](nanoseconds) {
       w.clock->onSleep = nullptr;
@@ -278,7 +278,7 @@ class RecordWindowTest : public QObject {
     QCOMPARE(w.dialogs->recordRateCalls.size(), std::size_t(1));
     QVERIFY(w.dialogs->recordRateCalls[0].current == chosen);
     QVERIFY(!QFileInfo::exists(dir_.filePath("second.gif")));
-    QVERIFY(w.form->BitBtn3->isEnabled() == false);  // nothing played yet in this window
+    QVERIFY(w.form->saveButton->isEnabled() == false);  // nothing played yet in this window
     QCOMPARE(w.dialogs->messages, QStringList());
 
     // Without a file: the key says so, the menu entry is off.
@@ -298,7 +298,7 @@ class RecordWindowTest : public QObject {
     QVERIFY(w.dialogs->messages[0].startsWith(QString(session::kFileError) + QChar(13)));
     QVERIFY(w.dialogs->messages[0].contains("anim.gif not written: "));
     QVERIFY(!w.form->playing());
-    QCOMPARE(w.form->engine().state().CharCount, 0);
+    QCOMPARE(w.form->engine().state().charCount, 0);
   }
 
   // The dialog shows the values it is given and the time the recording takes, and gives back

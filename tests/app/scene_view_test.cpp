@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "app/fixtures.h"
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/picture_widget.h"
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
@@ -78,15 +78,15 @@ class SceneViewTest : public QObject {
     auto settings = std::make_shared<TemporarySettings>();
     {
       TestWindow w(settings);
-      TForm1& f = *w.form;
+      MainWindow& f = *w.form;
       QVERIFY(!f.sceneView());
       w.open(art_);
-      QVERIFY(f.PaintBox1->isVisible());
+      QVERIFY(f.viewBox->isVisible());
       QVERIFY(!f.sceneBox->isVisible());
       QTest::keyClick(&f, 'w');
       QVERIFY(f.sceneView());
       QVERIFY(f.sceneBox->isVisible());
-      QVERIFY(!f.PaintBox1->isVisible());
+      QVERIFY(!f.viewBox->isVisible());
       QCOMPARE(w.dialogs->beeps, 0);
       std::unique_ptr<QMenu> menu = f.displayMenu();
       QAction* entry = menu->findChild<QAction*>("sceneView");
@@ -110,10 +110,10 @@ class SceneViewTest : public QObject {
   void playShowsTheCanvasPictureAndLeavesThePageAsItWas() {
     TestWindow page;
     page.open(art_);
-    page.form->BitBtn5Click();
+    page.form->clickPlay();
 
     TestWindow w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setSceneView(true);
     w.open(art_);
     const QImage before = shown(*f.sceneBox);
@@ -122,20 +122,20 @@ class SceneViewTest : public QObject {
     for (int y = 0; y < before.height(); ++y)
       for (int x = 0; x < before.width(); ++x) QCOMPARE(before.pixel(x, y), qRgb(0, 0, 0));
 
-    f.BitBtn5Click();
+    f.clickPlay();
     const QImage expected = renderedWhole(art_, dir_.filePath("expected.png"));
     QCOMPARE(expected.size(), QSize(800, 41 * 16));
     QCOMPARE(f.sceneBox->size(), expected.size());
     QCOMPARE(shown(*f.sceneBox), expected);
     QVERIFY(expected.pixelColor(0, 0) == QColor(85, 85, 255));  // iCE: bright blue
 
-    QCOMPARE(f.Label4->text(), page.form->Label4->text());
-    QCOMPARE(f.Label3->text(), page.form->Label3->text());
+    QCOMPARE(f.charLabel->text(), page.form->charLabel->text());
+    QCOMPARE(f.escLabel->text(), page.form->escLabel->text());
     QCOMPARE(w.dialogs->messages, page.dialogs->messages);
     QCOMPARE(w.dialogs->beeps, page.dialogs->beeps);
     QVERIFY(tapestra::testing::sameColours(f.engine().pagePicture(),
                                            page.form->engine().pagePicture()));
-    QVERIFY(f.BitBtn3->isEnabled());
+    QVERIFY(f.saveButton->isEnabled());
 
     // Zoomed like the page: whole factors, crisp squares.
     f.setZoom(2);
@@ -147,7 +147,7 @@ class SceneViewTest : public QObject {
 
     // Leaving Scene view brings the page back as the playback left it.
     f.setSceneView(false);
-    QVERIFY(f.PaintBox1->isVisible());
+    QVERIFY(f.viewBox->isVisible());
     QVERIFY(!f.sceneBox->isVisible());
   }
 
@@ -155,19 +155,19 @@ class SceneViewTest : public QObject {
   // an existing file is asked about first.
   void saveWritesTheWholePicture() {
     TestWindow w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setSceneView(true);
     w.open(art_);
-    f.BitBtn5Click();
+    f.clickPlay();
     const QImage expected = renderedWhole(art_, dir_.filePath("whole.png"));
 
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved"));
-    f.BitBtn3Click();
+    f.clickSave();
     QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("wide.png"));
     QCOMPARE(readFile(dir_.filePath("saved.png")), readFile(dir_.filePath("whole.png")));
 
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved.gif"));
-    f.BitBtn3Click();
+    f.clickSave();
     const QImage gif(dir_.filePath("saved.gif"), "GIF");
     QCOMPARE(gif.convertToFormat(QImage::Format_RGB32), expected);
 
@@ -175,13 +175,13 @@ class SceneViewTest : public QObject {
     QVERIFY(writeFile(dir_.filePath("kept.png"), "old"));
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("kept.png"));
     w.dialogs->confirmAnswers.push_back(Answer::No);
-    f.BitBtn3Click();
+    f.clickSave();
     QCOMPARE(w.dialogs->confirms.back().text, QString("File exists. Overwrite ?"));
     QCOMPARE(readFile(dir_.filePath("kept.png")), QByteArray("old"));
 
     // A folder that is not there: the reason, and nothing claimed written.
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("no/such/folder/x.png"));
-    f.BitBtn3Click();
+    f.clickSave();
     QVERIFY(w.dialogs->messages.back().startsWith("File Error"));
     QVERIFY(w.dialogs->beeps > 0);
   }
@@ -194,7 +194,7 @@ class SceneViewTest : public QObject {
     TestWindow w;
     w.form->setSceneView(true);
     w.open(far);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     QVERIFY(!w.dialogs->messages.isEmpty());
     QVERIFY2(w.dialogs->messages.back().contains("1000000 rows"),
              qPrintable(w.dialogs->messages.back()));
@@ -209,30 +209,30 @@ class SceneViewTest : public QObject {
     for (int i = 0; i < 160 * 3; ++i) pairs.append(char(0xB0 + i % 3)).append(char(i % 256));
     QVERIFY(writeFile(bin, pairs));
     TestWindow w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(bin);
     QVERIFY(!f.sceneView());
-    f.BitBtn5Click();
+    f.clickPlay();
     QVERIFY(f.sceneView());
     QCOMPARE(w.dialogs->messages, QStringList{kSceneOnlyText});
     const QImage expected = renderedWhole(bin, dir_.filePath("bin.png"));
     QCOMPARE(expected.size(), QSize(1280, 48));
     QCOMPARE(shown(*f.sceneBox), expected);
     // Save writes the piece as Scene view shows it; Print has no page to print.
-    QVERIFY(f.BitBtn3->isEnabled());
-    QVERIFY(!f.BitBtn4->isEnabled());
+    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(!f.printButton->isEnabled());
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved-bin"));
-    f.BitBtn3Click();
+    f.clickSave();
     QCOMPARE(readFile(dir_.filePath("saved-bin.png")), readFile(dir_.filePath("bin.png")));
     f.setSceneView(false);
-    QVERIFY(!f.BitBtn3->isEnabled());
-    f.BitBtn5Click();
+    QVERIFY(!f.saveButton->isEnabled());
+    f.clickPlay();
     QCOMPARE(w.dialogs->messages.size(), 1);
     QCOMPARE(shown(*f.sceneBox), expected);
     w.open(art_);
-    f.BitBtn5Click();
+    f.clickPlay();
     QCOMPARE(w.dialogs->messages.size(), 1);
-    QVERIFY(f.BitBtn3->isEnabled());
+    QVERIFY(f.saveButton->isEnabled());
   }
 };
 

@@ -15,13 +15,13 @@ TestWindow::TestWindow(std::shared_ptr<TemporarySettings> shared)
 }
 
 TestWindow::TestWindow(const QString& settingsFile,
-                       const std::function<void(TForm1&)>& beforeShow) {
+                       const std::function<void(MainWindow&)>& beforeShow) {
   make(std::make_shared<QSettings>(settingsFile, QSettings::IniFormat), beforeShow);
 }
 
 void TestWindow::make(std::shared_ptr<QSettings> store,
-                      const std::function<void(TForm1&)>& beforeShow) {
-  form = std::make_unique<TForm1>(dialogs, std::move(store));
+                      const std::function<void(MainWindow&)>& beforeShow) {
+  form = std::make_unique<MainWindow>(dialogs, std::move(store));
   form->setSlowDownUnit(std::chrono::nanoseconds(0));
   if (beforeShow) beforeShow(*form);
   form->show();
@@ -30,7 +30,7 @@ void TestWindow::make(std::shared_ptr<QSettings> store,
 
 void TestWindow::open(const QString& path) {
   dialogs->openFileAnswers.push_back(path);
-  form->BitBtn2Click();
+  form->clickFile();
 }
 
 QString TestWindow::chosen() const {

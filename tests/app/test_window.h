@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/scripted_dialogs.h"
 
 namespace tapestra::app::testing {
@@ -23,13 +23,13 @@ struct TemporarySettings {
 struct TestWindow {
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   std::shared_ptr<TemporarySettings> settings;
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<MainWindow> form;
 
   // Settings of its own, or those of `shared`.
   explicit TestWindow(std::shared_ptr<TemporarySettings> shared = {});
   // Settings in `settingsFile`; `beforeShow` prepares the window before it is shown.
   explicit TestWindow(const QString& settingsFile,
-                      const std::function<void(TForm1&)>& beforeShow = {});
+                      const std::function<void(MainWindow&)>& beforeShow = {});
 
   // The File command on a path, answered by the scripted dialog.
   void open(const QString& path);
@@ -38,7 +38,7 @@ struct TestWindow {
   QString chosen() const;
 
  private:
-  void make(std::shared_ptr<QSettings> store, const std::function<void(TForm1&)>& beforeShow);
+  void make(std::shared_ptr<QSettings> store, const std::function<void(MainWindow&)>& beforeShow);
 };
 
 }  // namespace tapestra::app::testing

@@ -268,7 +268,7 @@ class WidgetsTest : public QObject {
     QVERIFY(QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/comments1.ans", path));
     FileDialogOptions options{{}, "ANSI (*.ans *.ANS);;All (*)", dir.path(), {}};
     FilePreviewDialog dialog(options);
-    QCOMPARE(dialog.objectName(), QString("OpenDialog1"));
+    QCOMPARE(dialog.objectName(), QString("openDialog"));
     QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
     QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFile);
     dialog.show();

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/fixtures.h"
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/picture_widget.h"
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
@@ -96,30 +96,30 @@ class WindowExtrasTest : public QObject {
     const QByteArray bytes = rowsArt(3000);
     QVERIFY(writeFile(art, bytes));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setSlowDownUnit(std::chrono::microseconds(20));
     w.open(art);
-    f.CheckBox1->setChecked(true);
+    f.playSaveBox->setChecked(true);
     w.dialogs->saveFileAnswers.push_back(dir.filePath("page.gif"));
     bool wasPlaying = false;
     QTimer::singleShot(50, &f, [&] {
       wasPlaying = f.playing();
       QTest::keyClick(&f, Qt::Key_Escape);
     });
-    f.BitBtn5Click();
+    f.clickPlay();
     QVERIFY(wasPlaying);
     QVERIFY(!f.playing());
-    const qint64 played = w.state().CharCount;
+    const qint64 played = w.state().charCount;
     QVERIFY(played > 0);
     QVERIFY(played < bytes.size());
-    QCOMPARE(f.Label4->text(), QString("CHR: %1").arg(played));
-    QCOMPARE(f.Label8->text(), QString(" Mode: Ready "));
-    QVERIFY(f.BitBtn3->isEnabled());
-    QVERIFY(f.BitBtn4->isEnabled());
+    QCOMPARE(f.charLabel->text(), QString("CHR: %1").arg(played));
+    QCOMPARE(f.modeLabel->text(), QString(" Mode: Ready "));
+    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.printButton->isEnabled());
     QCOMPARE(w.dialogs->messages, QStringList{});
     QVERIFY(w.dialogs->confirms.empty());
     // The page being drawn was written as the last page.
-    const int pages = w.state().PageCount;
+    const int pages = w.state().pageCount;
     QVERIFY(pages >= 1);
     const QString last = QString("page%1.gif").arg(pages, 3, 10, QChar('0'));
     QVERIFY(QFileInfo::exists(dir.filePath(last)));
@@ -146,13 +146,13 @@ class WindowExtrasTest : public QObject {
     const QByteArray bytes = rowsArt(3000);
     QVERIFY(writeFile(art, bytes));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.setSlowDownUnit(std::chrono::microseconds(20));
     w.open(art);
     w.dialogs->confirmAnswers = {answerYes ? Answer::Yes : Answer::No};
     int charsAtQuestion = -1;
     w.dialogs->onBox = [&](const QString&) {
-      charsAtQuestion = f.playing() ? -2 : int(w.state().CharCount);
+      charsAtQuestion = f.playing() ? -2 : int(w.state().charCount);
     };
     QTimer::singleShot(50, &f, [&] {
       if (byKey) {
@@ -161,13 +161,13 @@ class WindowExtrasTest : public QObject {
         f.close();  // what the close box and the system menu do
       }
     });
-    f.BitBtn5Click();
+    f.clickPlay();
     QCOMPARE(w.dialogs->confirms.size(), size_t(1));
     QCOMPARE(w.dialogs->confirms[0].text, QString(" Close program ? "));
     QVERIFY(charsAtQuestion > 0);  // asked after the playback ended
-    QVERIFY(w.state().CharCount < bytes.size());
+    QVERIFY(w.state().charCount < bytes.size());
     QCOMPARE(f.isVisible(), !answerYes);
-    QVERIFY(f.BitBtn3->isEnabled());
+    QVERIFY(f.saveButton->isEnabled());
   }
 
   // Every zoom factor paints each page pixel as a square of that many pixels per side (device
@@ -177,9 +177,9 @@ class WindowExtrasTest : public QObject {
     const QString art = dir.filePath("a.ans");
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art);
-    f.BitBtn5Click();
+    f.clickPlay();
     const Bitmap page = f.engine().pagePicture();
     QCOMPARE(page.size(), (Size{240, 150}));
     QCOMPARE(f.zoomFactor(), 1);
@@ -201,9 +201,9 @@ class WindowExtrasTest : public QObject {
     for (int z : {2, 3, 8}) {
       w.menuAction(QString("zoom%1").arg(z))->trigger();
       QCOMPARE(f.zoomFactor(), z);
-      QCOMPARE(f.Image1->size(), QSize(240 * z, 150 * z));
+      QCOMPARE(f.pageBox->size(), QSize(240 * z, 150 * z));
       // The picture shows from the top-left corner of the display area.
-      const QPixmap shot = f.Image1->grab(QRect(0, 0, 40 * z, 30 * z));
+      const QPixmap shot = f.pageBox->grab(QRect(0, 0, 40 * z, 30 * z));
       const QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
       if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") QCOMPARE(shot.devicePixelRatio(), 2.0);
       const int block = int(std::lround(shot.devicePixelRatio() * z));
@@ -235,11 +235,11 @@ class WindowExtrasTest : public QObject {
     auto settings = std::make_shared<TemporarySettings>();
     {
       Window w(settings);
-      TForm1& f = *w.form;
+      MainWindow& f = *w.form;
       QCOMPARE(f.zoomFactor(), 1);  // a first run starts at the natural size
       w.menuAction("zoomFit")->trigger();
       QVERIFY(f.zoomModel().fit());
-      const QSize area = f.ScrollBox1->maximumViewportSize();
+      const QSize area = f.displayArea->maximumViewportSize();
       const int expected = ZoomModel::fitFactor({240, 150}, {area.width(), area.height()});
       QCOMPARE(f.zoomFactor(), expected);
       QVERIFY(240 * expected <= area.width() && 150 * expected <= area.height());
@@ -268,13 +268,13 @@ class WindowExtrasTest : public QObject {
     for (const QString& p : {art, pictureArt}) QVERIFY(writeFile(p, onePageArt()));
     for (const QString& p : {picture, lonely}) QVERIFY(writeFile(p, "GIF89a"));
     Window w;
-    TForm1& f = *w.form;
-    QVERIFY(dropOn(f.ScrollBox1->viewport(), art));
+    MainWindow& f = *w.form;
+    QVERIFY(dropOn(f.displayArea->viewport(), art));
     QCOMPARE(f.windowTitle(), QString("X.ANS"));
-    QVERIFY(f.BitBtn5->isEnabled());
+    QVERIFY(f.playButton->isEnabled());
     QCOMPARE(f.openDialogFolder(), dir.path());
     // A GIF picture opens the art beside it, as GIFpv does.
-    QVERIFY(dropOn(f.BitBtn2, picture));
+    QVERIFY(dropOn(f.fileButton, picture));
     QCOMPARE(QString::fromStdString(f.session().fileName()), pictureArt);
     QCOMPARE(f.windowTitle(), QString("pic.ans"));
     QVERIFY(dropOn(&f, lonely));
@@ -300,7 +300,7 @@ class WindowExtrasTest : public QObject {
       w.open(files[5]);  // once only, moved to the front
     }
     Window w(settings);
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     QStringList expected = {files[5], files[11], files[10], files[9], files[8],
                             files[7], files[6],  files[4],  files[3], files[2]};
     QStringList listed;
@@ -358,18 +358,18 @@ class WindowExtrasTest : public QObject {
       QCOMPARE(all->text(), QString("Draw the bytes after the end-of-file marker"));
       QVERIFY(!all->isChecked());
       w.open(tagged);
-      w.form->BitBtn5Click();
-      QCOMPARE(w.state().CharCount, art.size());
+      w.form->clickPlay();
+      QCOMPARE(w.state().charCount, art.size());
       all->trigger();
       QVERIFY(w.form->playAllBytes());
-      w.form->BitBtn5Click();
-      QCOMPARE(w.state().CharCount, bytes.size());
+      w.form->clickPlay();
+      QCOMPARE(w.state().charCount, bytes.size());
     }
     Window w(settings);
     QVERIFY(w.menuAction("playAllBytes")->isChecked());
     w.open(tagged);
-    w.form->BitBtn5Click();
-    QCOMPARE(w.state().CharCount, bytes.size());
+    w.form->clickPlay();
+    QCOMPARE(w.state().charCount, bytes.size());
   }
 
   void missingFileOnTheCommandLine() {
@@ -377,13 +377,13 @@ class WindowExtrasTest : public QObject {
     QVERIFY(!w.form->openFile("no/such.ans"));
     QCOMPARE(w.dialogs->messages, QStringList{"File not found: no/such.ans"});
     QCOMPARE(w.form->windowTitle(), QString(" Tapestra 1.0"));
-    QVERIFY(!w.form->BitBtn5->isEnabled());
+    QVERIFY(!w.form->playButton->isEnabled());
     QVERIFY(w.form->session().fileName().empty());
   }
 
   void fullscreenTwiceKeepsPlaceAndSize() {
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     f.move(120, 90);
     QTRY_COMPARE(f.pos(), QPoint(120, 90));
     const QSize size = f.size();

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/fixtures.h"
-#include "app/form1.h"
+#include "app/main_window.h"
 #include "app/picture_widget.h"
 #include "app/scripted_dialogs.h"
 #include "app/test_window.h"
@@ -47,8 +47,8 @@ struct Window : TestWindow {
   }
 
   QRect expectedProbePanel() {
-    return QRect(1, form->ScrollBox1->viewport()->height() - state().CellHeightPx - 2,
-                 state().CellWidthPx + 2, state().CellHeightPx + 2);
+    return QRect(1, form->displayArea->viewport()->height() - state().cellHeight - 2,
+                 state().cellWidth + 2, state().cellHeight + 2);
   }
 };
 
@@ -66,7 +66,7 @@ class WindowTest : public QObject {
 
   void controlsAsDesigned() {
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     QCOMPARE(f.windowTitle(), QString(" Tapestra 1.0"));
     QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -80,35 +80,35 @@ class WindowTest : public QObject {
       bool enabled;
     };
     const Control controls[] = {
-        {"Label8", " Mode: Ready ", 8, 8, true},
-        {"BitBtn2", "File ", 16, 40, true},
-        {"BitBtn6", "GIFpv", 16, 72, true},
-        {"BitBtn5", "Play ", 16, 104, false},
-        {"CheckBox1", "Play+Save", 16, 136, true},
-        {"CheckBox2", "Stop@newPage", 16, 152, true},
-        {"BitBtn3", "Save ", 16, 176, false},
-        {"Label1", "H = HELP", 32, 208, true},
-        {"BitBtn1", "Font ", 16, 224, true},
-        {"BitBtn4", "Print", 16, 256, false},
-        {"SpinEdit1", "0", 16, 288, true},
-        {"Label4", "Char:", 16, 320, true},
-        {"Label3", "ESC :", 16, 336, true},
-        {"Label9", "Style:", 16, 352, true},
-        {"Label5", "A", 72, 352, true},
-        {"Label6", "A", 88, 352, true},
-        {"Label7", "A", 104, 352, true},
-        {"Label10", "", 16, 368, true},
-        {"Label13", "ResizeFont", 8, 400, true},
-        {"Bevel1", nullptr, 8, 408, true},
-        {"UpDown1", nullptr, 16, 432, true},
-        {"Label11", "3", 64, 432, true},
-        {"UpDown2", nullptr, 16, 456, true},
-        {"Label12", "6", 63, 456, true},
-        {"Button1", "Set", 16, 480, true},
-        {"Button2", "Reset", 16, 512, true},
+        {"modeLabel", " Mode: Ready ", 8, 8, true},
+        {"fileButton", "File ", 16, 40, true},
+        {"previewButton", "GIFpv", 16, 72, true},
+        {"playButton", "Play ", 16, 104, false},
+        {"playSaveBox", "Play+Save", 16, 136, true},
+        {"stopAtNewPageBox", "Stop@newPage", 16, 152, true},
+        {"saveButton", "Save ", 16, 176, false},
+        {"helpLabel", "H = HELP", 32, 208, true},
+        {"fontButton", "Font ", 16, 224, true},
+        {"printButton", "Print", 16, 256, false},
+        {"slowDownField", "0", 16, 288, true},
+        {"charLabel", "Char:", 16, 320, true},
+        {"escLabel", "ESC :", 16, 336, true},
+        {"styleLabel", "Style:", 16, 352, true},
+        {"boldSample", "A", 72, 352, true},
+        {"underlineSample", "A", 88, 352, true},
+        {"inverseSample", "A", 104, 352, true},
+        {"percentLabel", "", 16, 368, true},
+        {"resizeFontLabel", "ResizeFont", 8, 400, true},
+        {"cellSizeFrame", nullptr, 8, 408, true},
+        {"cellWidthStepper", nullptr, 16, 432, true},
+        {"cellWidthLabel", "3", 64, 432, true},
+        {"cellHeightStepper", nullptr, 16, 456, true},
+        {"cellHeightLabel", "6", 63, 456, true},
+        {"setButton", "Set", 16, 480, true},
+        {"resetButton", "Reset", 16, 512, true},
     };
     for (const Control& c : controls) {
-      auto* widget = f.Panel1->findChild<QWidget*>(c.name);
+      auto* widget = f.controlPanel->findChild<QWidget*>(c.name);
       QVERIFY2(widget, c.name);
       QCOMPARE(widget->pos(), QPoint(c.x, c.y));
       QCOMPARE(widget->isEnabled(), c.enabled);
@@ -119,54 +119,55 @@ class WindowTest : public QObject {
       if (auto* s = qobject_cast<QSpinBox*>(widget)) text = s->text();
       QCOMPARE(text, QString(c.text));
     }
-    for (const char* name : {"BitBtn2", "BitBtn6", "BitBtn5", "BitBtn3", "BitBtn1", "BitBtn4"}) {
+    for (const char* name :
+         {"fileButton", "previewButton", "playButton", "saveButton", "fontButton", "printButton"}) {
       auto* b = f.findChild<QPushButton*>(name);
       QCOMPARE(b->size(), QSize(89, 25));
       QVERIFY(!b->icon().isNull());
     }
-    QCOMPARE(f.Button1->size(), QSize(81, 25));
-    QCOMPARE(f.BitBtn6->toolTip(), QString("Open file ANSI with Preview"));
-    QCOMPARE(f.SpinEdit1->toolTip(), QString("SlowDown"));
-    QCOMPARE(f.UpDown1->toolTip(), QString("width"));
-    QCOMPARE(f.UpDown2->toolTip(), QString("height"));
-    QCOMPARE(f.SpinEdit1->minimum(), 0);
-    QCOMPARE(f.SpinEdit1->maximum(), 10000);
-    QCOMPARE(f.UpDown1->minimum(), 1);
-    QCOMPARE(f.UpDown1->maximum(), 5000);
-    QCOMPARE(f.Panel1->width(), 119);
-    QCOMPARE(f.Panel1->geometry().right(), f.width() - 1);
-    QCOMPARE(f.ScrollBox1->geometry(), QRect(0, 0, f.width() - 119, f.height()));
+    QCOMPARE(f.setButton->size(), QSize(81, 25));
+    QCOMPARE(f.previewButton->toolTip(), QString("Open file ANSI with Preview"));
+    QCOMPARE(f.slowDownField->toolTip(), QString("SlowDown"));
+    QCOMPARE(f.cellWidthStepper->toolTip(), QString("width"));
+    QCOMPARE(f.cellHeightStepper->toolTip(), QString("height"));
+    QCOMPARE(f.slowDownField->minimum(), 0);
+    QCOMPARE(f.slowDownField->maximum(), 10000);
+    QCOMPARE(f.cellWidthStepper->minimum(), 1);
+    QCOMPARE(f.cellWidthStepper->maximum(), 5000);
+    QCOMPARE(f.controlPanel->width(), 119);
+    QCOMPARE(f.controlPanel->geometry().right(), f.width() - 1);
+    QCOMPARE(f.displayArea->geometry(), QRect(0, 0, f.width() - 119, f.height()));
     QVERIFY(f.clipboardFormats().contains("GIF Image"));
 
     // The first activation takes the probe's 4 x 6: cell 3 x 6, page image 240 x 150.
-    QCOMPARE(w.state().CellWidthPx, 3);
-    QCOMPARE(w.state().CellHeightPx, 6);
+    QCOMPARE(w.state().cellWidth, 3);
+    QCOMPARE(w.state().cellHeight, 6);
     QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
-    QCOMPARE(f.Image1->size(), QSize(240, 150));
-    QCOMPARE(f.UpDown1->position(), 3);
-    QCOMPARE(f.UpDown2->position(), 6);
-    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+    QCOMPARE(f.pageBox->size(), QSize(240, 150));
+    QCOMPARE(f.cellWidthStepper->position(), 3);
+    QCOMPARE(f.cellHeightStepper->position(), 6);
+    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
   }
 
   // Every caption of the control panel is drawn whole: none runs past its control's room or
   // the panel's edge (the fonts here are wider than the ones the panel was laid out for).
   void panelCaptionsFit() {
     Window w;
-    TForm1& f = *w.form;
-    for (auto* box : f.Panel1->findChildren<QCheckBox*>()) {
+    MainWindow& f = *w.form;
+    for (auto* box : f.controlPanel->findChildren<QCheckBox*>()) {
       QStyleOptionButton option;
       option.initFrom(box);
       option.text = box->text();
       const QRect room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
       const int needed = QFontMetrics(box->font()).horizontalAdvance(box->text());
       QVERIFY2(needed <= room.width(), qPrintable(box->text()));
-      QVERIFY2(box->mapTo(f.Panel1, room.topRight()).x() < f.Panel1->width(),
+      QVERIFY2(box->mapTo(f.controlPanel, room.topRight()).x() < f.controlPanel->width(),
                qPrintable(box->text()));
     }
-    QCOMPARE(f.CheckBox2->font().pixelSize(), 12);
-    for (auto* label : f.Panel1->findChildren<QLabel*>()) {
+    QCOMPARE(f.stopAtNewPageBox->font().pixelSize(), 12);
+    for (auto* label : f.controlPanel->findChildren<QLabel*>()) {
       const int right = label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text());
-      QVERIFY2(right <= f.Panel1->width(), qPrintable(label->text()));
+      QVERIFY2(right <= f.controlPanel->width(), qPrintable(label->text()));
     }
   }
 
@@ -191,11 +192,11 @@ class WindowTest : public QObject {
     QFETCH(int, beeps);
     Window w;
     // The probe panel is placed again after every character.
-    w.form->Panel2->move(50, 50);
+    w.form->probePanel->move(50, 50);
     w.type(key);
     QCOMPARE(w.dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(w.dialogs->beeps, beeps);
-    QCOMPARE(w.form->Panel2->geometry(), w.expectedProbePanel());
+    QCOMPARE(w.form->probePanel->geometry(), w.expectedProbePanel());
   }
 
   void enterBeeps() {
@@ -226,11 +227,11 @@ class WindowTest : public QObject {
 
   void typedDigitReachesTheFocusedField() {
     Window w;
-    w.form->SpinEdit1->setFocus();
-    w.form->SpinEdit1->selectAll();
+    w.form->slowDownField->setFocus();
+    w.form->slowDownField->selectAll();
     w.type('4');
     w.type('2');
-    QCOMPARE(w.form->SpinEdit1->value(), 42);
+    QCOMPARE(w.form->slowDownField->value(), 42);
     QCOMPARE(w.dialogs->beeps, 2);
   }
 
@@ -241,38 +242,38 @@ class WindowTest : public QObject {
     const QString art = dir.filePath("a.ans");
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art);
-    f.SpinEdit1->setFocus();
-    f.SpinEdit1->selectAll();
+    f.slowDownField->setFocus();
+    f.slowDownField->selectAll();
     w.type('-');
     w.type('3');
-    QCOMPARE(f.SpinEdit1->text(), QString("-3"));
+    QCOMPARE(f.slowDownField->text(), QString("-3"));
     w.type('v');
-    QVERIFY(f.Label4->text().startsWith("CHR: "));
-    QCOMPARE(f.SpinEdit1->text(), QString("-3"));
-    f.Button1->setFocus();
-    QCOMPARE(f.SpinEdit1->text(), QString("0"));
-    QCOMPARE(f.SpinEdit1->value(), 0);
+    QVERIFY(f.charLabel->text().startsWith("CHR: "));
+    QCOMPARE(f.slowDownField->text(), QString("-3"));
+    f.setButton->setFocus();
+    QCOMPARE(f.slowDownField->text(), QString("0"));
+    QCOMPARE(f.slowDownField->value(), 0);
   }
 
   void panelScrollBarsAndFullscreen() {
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.type('m');
-    QVERIFY(f.Panel1->isHidden());
-    QCOMPARE(f.ScrollBox1->width(), f.width());
-    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
+    QVERIFY(f.controlPanel->isHidden());
+    QCOMPARE(f.displayArea->width(), f.width());
+    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
     w.type('M');
-    QVERIFY(!f.Panel1->isHidden());
-    QCOMPARE(f.ScrollBox1->width(), f.width() - 119);
+    QVERIFY(!f.controlPanel->isHidden());
+    QCOMPARE(f.displayArea->width(), f.width() - 119);
 
-    QCOMPARE(f.ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(f.displayArea->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     w.type('b');
-    QCOMPARE(f.ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(f.ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.displayArea->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(f.displayArea->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     w.type('b');
-    QCOMPARE(f.ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    QCOMPARE(f.displayArea->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
     f.showMaximized();
     w.type('f');
@@ -307,7 +308,7 @@ class WindowTest : public QObject {
     const QString art = dir.filePath("X.ANS");
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.type('o');
     QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));
     const QStringList filters = w.dialogs->openFileCalls[0].filter.split(";;");
@@ -317,16 +318,16 @@ class WindowTest : public QObject {
       QVERIFY2(filters[2].contains(ext), ext);
     w.open(art);
     QCOMPARE(f.windowTitle(), QString("X.ANS"));
-    QVERIFY(f.BitBtn5->isEnabled());
-    QVERIFY(!f.BitBtn3->isEnabled());
+    QVERIFY(f.playButton->isEnabled());
+    QVERIFY(!f.saveButton->isEnabled());
     QCOMPARE(f.openDialogFolder(), dir.path());
 
     w.type('v');
     QVERIFY(!f.playing());
-    QCOMPARE(f.Label8->text(), QString(" Mode: Ready "));
-    QVERIFY(f.BitBtn3->isEnabled());
-    QVERIFY(f.BitBtn4->isEnabled());
-    QVERIFY(f.Label4->text().startsWith("CHR: "));
+    QCOMPARE(f.modeLabel->text(), QString(" Mode: Ready "));
+    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.printButton->isEnabled());
+    QVERIFY(f.charLabel->text().startsWith("CHR: "));
 
     const QString saved = dir.filePath("X.gif");
     w.dialogs->saveFileAnswers.push_back(saved);
@@ -363,9 +364,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, rowsArt(30)));
     Window w;
     w.open(art);
-    w.form->CheckBox1->setChecked(true);
+    w.form->playSaveBox->setChecked(true);
     w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("X.GIF"));
     QCOMPARE(w.form->saveDialogFileName(), dir.filePath(base));
     QCOMPARE(QDir(dir.path()).entryList({"*001.gif", "*002.gif", "*003.gif"}, QDir::Files),
@@ -378,13 +379,13 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
-    QVERIFY(w.form->BitBtn3->isEnabled());
-    w.form->CheckBox1->setChecked(true);
-    w.form->BitBtn5Click();  // the save dialog is cancelled
-    QVERIFY(!w.form->BitBtn3->isEnabled());
-    QVERIFY(!w.form->BitBtn4->isEnabled());
-    QCOMPARE(w.form->Label8->text(), QString(" Mode: Ready "));
+    w.form->clickPlay();
+    QVERIFY(w.form->saveButton->isEnabled());
+    w.form->playSaveBox->setChecked(true);
+    w.form->clickPlay();  // the save dialog is cancelled
+    QVERIFY(!w.form->saveButton->isEnabled());
+    QVERIFY(!w.form->printButton->isEnabled());
+    QCOMPARE(w.form->modeLabel->text(), QString(" Mode: Ready "));
   }
 
   void saveNameRules_data() {
@@ -406,9 +407,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
-    w.form->BitBtn3Click();
+    w.form->clickSave();
     QCOMPARE(QDir(dir.path()).entryList({"*.gif", "*.GIF", "*.bak"}, QDir::Files),
              QStringList{written});
     QVERIFY(readFile(dir.filePath(written)).startsWith("GIF8"));
@@ -422,13 +423,13 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(target, "keep me"));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     w.dialogs->saveFileAnswers = {target, target};
     w.dialogs->confirmAnswers = {Answer::No, Answer::Yes};
-    w.form->BitBtn3Click();
+    w.form->clickSave();
     QCOMPARE(readFile(target), QByteArray("keep me"));
     QVERIFY(w.dialogs->messages.isEmpty());
-    w.form->BitBtn3Click();
+    w.form->clickSave();
     QVERIFY(readFile(target).startsWith("GIF8"));
     QCOMPARE(w.dialogs->confirms.size(), size_t(2));
     QCOMPARE(w.dialogs->confirms[0].text, QString("File exists. Overwrite ?"));
@@ -441,9 +442,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     w.dialogs->saveFileAnswers.push_back(dir.filePath("no/such/folder/pic.gif"));
-    w.form->BitBtn3Click();
+    w.form->clickSave();
     QCOMPARE(w.dialogs->messages, QStringList{"File Error"});
     QCOMPARE(w.dialogs->beeps, 1);
   }
@@ -454,14 +455,14 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     QVERIFY(QFile::remove(art));
     w.type('v');
     QCOMPARE(w.dialogs->messages, QStringList{"File not found."});
     QCOMPARE(w.dialogs->beeps, 1);
-    QVERIFY(!w.form->BitBtn5->isEnabled());
+    QVERIFY(!w.form->playButton->isEnabled());
     // Save and Print keep their state.
-    QVERIFY(w.form->BitBtn3->isEnabled());
+    QVERIFY(w.form->saveButton->isEnabled());
     w.type('v');
     QCOMPARE(w.dialogs->messages.back(), QString("No file selected."));
   }
@@ -473,9 +474,9 @@ class WindowTest : public QObject {
     QVERIFY(QFile::setPermissions(art, QFileDevice::ReadOwner));
     Window w;
     w.open(art);
-    w.form->BitBtn5Click();
+    w.form->clickPlay();
     QVERIFY(w.dialogs->messages.isEmpty());
-    QVERIFY(w.form->Label4->text().startsWith("CHR: "));
+    QVERIFY(w.form->charLabel->text().startsWith("CHR: "));
   }
 
   void gifPreviewCommand() {
@@ -484,21 +485,21 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(dir.filePath("PIC.ans"), onePageArt()));
     QVERIFY(writeFile(dir.filePath("LONE.gif"), "GIF89a"));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.dialogs->openPictureAnswers = {dir.filePath("LONE.gif"), dir.filePath("PIC.GIF")};
-    f.BitBtn6Click();
+    f.clickPreview();
     QCOMPARE(w.dialogs->messages, QStringList{"File not found: " + dir.filePath("LONE.ans")});
     QCOMPARE(w.dialogs->beeps, 1);
-    QVERIFY(!f.BitBtn5->isEnabled());
+    QVERIFY(!f.playButton->isEnabled());
     QCOMPARE(f.windowTitle(), QString(" Tapestra 1.0"));
     const auto& options = w.dialogs->openPictureCalls[0];
     QCOMPARE(options.title, QString("Open ANSI file - Select and show GIF file !!!!!!!!!!!!"));
     QVERIFY(options.filter.startsWith("GIF Preview (*.gif"));
 
-    f.BitBtn6Click();
-    QCOMPARE(w.state().AnsiFileName, QFile::encodeName(dir.filePath("PIC.ans")).toStdString());
+    f.clickPreview();
+    QCOMPARE(w.state().fileName, QFile::encodeName(dir.filePath("PIC.ans")).toStdString());
     QCOMPARE(f.windowTitle(), QString("PIC.ans"));
-    QVERIFY(f.BitBtn5->isEnabled());
+    QVERIFY(f.playButton->isEnabled());
     QCOMPARE(f.pictureDialogFolder(), dir.path());
     QCOMPARE(f.openDialogFolder(), dir.path());
 
@@ -508,9 +509,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(dir.filePath("w[1].gif"), "GIF89a"));
     QVERIFY(writeFile(dir.filePath("w1.ans"), onePageArt()));
     w.dialogs->openPictureAnswers = {dir.filePath("low.gif"), dir.filePath("w[1].gif")};
-    f.BitBtn6Click();
+    f.clickPreview();
     QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
-    f.BitBtn6Click();
+    f.clickPreview();
     QCOMPARE(w.dialogs->messages.back(), "File not found: " + dir.filePath("w[1].ans"));
     QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
   }
@@ -522,16 +523,16 @@ class WindowTest : public QObject {
     const QString art = dir.filePath("a.ans");
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art);
-    f.BitBtn5Click();
-    QVERIFY(f.BitBtn3->isEnabled());
+    f.clickPlay();
+    QVERIFY(f.saveButton->isEnabled());
 
     // Cancelled: nothing changes, not even Save and Print; the probe shows the "A" that the
     // dialog measures.
     w.type('d');
-    QCOMPARE(w.state().CellWidthPx, 3);
-    QVERIFY(f.BitBtn3->isEnabled());
+    QCOMPARE(w.state().cellWidth, 3);
+    QVERIFY(f.saveButton->isEnabled());
     QCOMPARE(int(f.engine().probe().caption), int('A'));
     // The dialog started from the probe's font as the playback left it: bold, bright magenta.
     QVERIFY(w.dialogs->fontCalls.back().bold);
@@ -542,19 +543,19 @@ class WindowTest : public QObject {
     nine.color = QColor(255, 0, 0);
     nine.underline = true;
     w.dialogs->fontAnswers.push_back(nine);
-    f.BitBtn1Click();
+    f.clickFont();
     // An 8-pixel bitmap font measures 9 x 16.
     QCOMPARE(f.engine().probe().size, (Size{9, 16}));
-    QCOMPARE(w.state().CellWidthPx, 8);
-    QCOMPARE(w.state().CellHeightPx, 16);
+    QCOMPARE(w.state().cellWidth, 8);
+    QCOMPARE(w.state().cellHeight, 16);
     QCOMPARE(f.engine().pagePicture().size(), (Size{640, 400}));
     QCOMPARE(f.engine().viewSize(), (Size{640, 400}));
-    QCOMPARE(f.Label11->text(), QString("8"));
-    QCOMPARE(f.Label12->text(), QString("16"));
-    QCOMPARE(f.UpDown1->position(), 8);
-    QCOMPARE(f.Panel2->geometry(), w.expectedProbePanel());
-    QVERIFY(!f.BitBtn3->isEnabled());
-    QVERIFY(!f.BitBtn4->isEnabled());
+    QCOMPARE(f.cellWidthLabel->text(), QString("8"));
+    QCOMPARE(f.cellHeightLabel->text(), QString("16"));
+    QCOMPARE(f.cellWidthStepper->position(), 8);
+    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
+    QVERIFY(!f.saveButton->isEnabled());
+    QVERIFY(!f.printButton->isEnabled());
     QCOMPARE(f.fontChoice().bitmapPath, fontPath);
     // The chosen colour and style reach the probe, until the next playback.
     QCOMPARE(f.engine().probe().foreground, rgb(255, 0, 0));
@@ -565,78 +566,78 @@ class WindowTest : public QObject {
     FontChoice bad;
     bad.bitmapPath = dir.filePath("bad.psf");
     w.dialogs->fontAnswers.push_back(bad);
-    f.BitBtn1Click();
+    f.clickFont();
     QCOMPARE(w.dialogs->messages.size(), 1);
-    QCOMPARE(w.state().CellWidthPx, 8);
+    QCOMPARE(w.state().cellWidth, 8);
   }
 
   void setResetAndSteppers() {
     Window w;
-    TForm1& f = *w.form;
-    f.UpDown2->rightButton()->click();
-    QCOMPARE(f.Label12->text(), QString("7"));
-    f.UpDown1->setPosition(10);
-    f.UpDown2->setPosition(20);
-    f.Button1Click();
-    QCOMPARE(w.state().CellWidthPx, 10);
-    QCOMPARE(w.state().CellHeightPx, 20);
+    MainWindow& f = *w.form;
+    f.cellHeightStepper->rightButton()->click();
+    QCOMPARE(f.cellHeightLabel->text(), QString("7"));
+    f.cellWidthStepper->setPosition(10);
+    f.cellHeightStepper->setPosition(20);
+    f.clickSet();
+    QCOMPARE(w.state().cellWidth, 10);
+    QCOMPARE(w.state().cellHeight, 20);
     QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
     QCOMPARE(f.engine().viewSize(), (Size{800, 500}));
-    QCOMPARE(f.Image1->size(), QSize(800, 500));
+    QCOMPARE(f.pageBox->size(), QSize(800, 500));
     QCOMPARE(f.engine().pagePicture().pixel(799, 499), kBlack);
 
-    f.Button2Click();
-    QCOMPARE(w.state().CellWidthPx, 3);
-    QCOMPARE(f.UpDown1->position(), 3);
-    QCOMPARE(f.Label11->text(), QString("3"));
-    QCOMPARE(f.Label12->text(), QString("6"));
+    f.clickReset();
+    QCOMPARE(w.state().cellWidth, 3);
+    QCOMPARE(f.cellWidthStepper->position(), 3);
+    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
+    QCOMPARE(f.cellHeightLabel->text(), QString("6"));
     QCOMPARE(f.engine().pageImageSize(), (Size{800, 500}));
 
     // The arrows stop at the limits.
-    f.UpDown1->setPosition(1);
-    f.UpDown1->leftButton()->click();
-    QCOMPARE(f.UpDown1->position(), 1);
-    QCOMPARE(f.Label11->text(), QString("1"));
+    f.cellWidthStepper->setPosition(1);
+    f.cellWidthStepper->leftButton()->click();
+    QCOMPARE(f.cellWidthStepper->position(), 1);
+    QCOMPARE(f.cellWidthLabel->text(), QString("1"));
   }
 
   void setTooLargeShowsTheErrorAndStaysUsable() {
     Window w;
-    TForm1& f = *w.form;
-    f.UpDown1->setPosition(5000);
-    f.UpDown2->setPosition(5000);
-    f.Button1->click();
+    MainWindow& f = *w.form;
+    f.cellWidthStepper->setPosition(5000);
+    f.cellHeightStepper->setPosition(5000);
+    f.setButton->click();
     QCOMPARE(w.dialogs->messages.size(), 1);
-    f.UpDown1->setPosition(10);
-    f.UpDown2->setPosition(20);
-    f.Button1->click();
+    f.cellWidthStepper->setPosition(10);
+    f.cellHeightStepper->setPosition(20);
+    f.setButton->click();
     QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
   }
 
   void activationAfterABoxTakesTheProbeSize() {
     Window w;
-    TForm1& f = *w.form;
-    f.UpDown1->setPosition(10);
-    f.UpDown2->setPosition(20);
-    f.Button1Click();
+    MainWindow& f = *w.form;
+    f.cellWidthStepper->setPosition(10);
+    f.cellHeightStepper->setPosition(20);
+    f.clickSet();
     w.type('h');
-    QCOMPARE(w.state().CellWidthPx, 3);
-    QCOMPARE(w.state().CellHeightPx, 6);
+    QCOMPARE(w.state().cellWidth, 3);
+    QCOMPARE(w.state().cellHeight, 6);
     QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
-    QCOMPARE(f.Label11->text(), QString("3"));
+    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
 
     // In the middle of a playback too: the "Continue" box of a new page.
     QTemporaryDir dir;
     const QString art = dir.filePath("long.ans");
     QVERIFY(writeFile(art, rowsArt(27)));
     w.open(art);
-    f.UpDown1->setPosition(10);
-    f.UpDown2->setPosition(20);
-    f.Button1Click();
-    QCOMPARE(w.state().CellWidthPx, 10);
-    f.CheckBox2->setChecked(true);
+    f.cellWidthStepper->setPosition(10);
+    f.cellHeightStepper->setPosition(20);
+    f.clickSet();
+    QCOMPARE(w.state().cellWidth, 10);
+    f.stopAtNewPageBox->setChecked(true);
     int cellDuringBox = 0;
-    w.dialogs->onBox = [&](const QString&) { cellDuringBox = w.state().CellWidthPx; };
-    f.BitBtn5Click();
+    w.dialogs->onBox = [&](const QString&) { cellDuringBox = w.state().cellWidth; };
+    f.clickPlay();
     QCOMPARE(w.dialogs->confirms.size(), size_t(1));
     const ConfirmCall& box = w.dialogs->confirms[0];
     QCOMPARE(box.text, QString("Continue"));
@@ -644,8 +645,8 @@ class WindowTest : public QObject {
     QCOMPARE(box.topLeft, std::optional<QPoint>(QPoint(f.frameGeometry().width() - 120,
                                                        f.frameGeometry().height() - 120)));
     QCOMPARE(cellDuringBox, 10);
-    QCOMPARE(w.state().CellWidthPx, 3);
-    QCOMPARE(f.Label11->text(), QString("3"));
+    QCOMPARE(w.state().cellWidth, 3);
+    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
   }
 
   void inputDuringAPlaybackIsDropped() {
@@ -653,21 +654,21 @@ class WindowTest : public QObject {
     const QString art = dir.filePath("long.ans");
     QVERIFY(writeFile(art, rowsArt(60)));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art);
-    f.CheckBox2->setChecked(true);
+    f.stopAtNewPageBox->setChecked(true);
     // While the box of the first overflow is open, a key and a click arrive for the window.
     w.dialogs->onBox = [&](const QString&) {
-      QCoreApplication::postEvent(f.BitBtn2,
+      QCoreApplication::postEvent(f.fileButton,
                                   new QKeyEvent(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, "h"));
       QCoreApplication::postEvent(
-          f.BitBtn2, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
-                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+          f.fileButton, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
+                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
       QCoreApplication::postEvent(
-          f.BitBtn2, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
-                                     Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+          f.fileButton, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
+                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
     };
-    f.BitBtn5Click();
+    f.clickPlay();
     QCoreApplication::processEvents();
     QCOMPARE(w.dialogs->messages, QStringList{});
     QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));  // only the test's own File
@@ -683,11 +684,11 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     QVERIFY(writeFile(QDir::current().filePath("~prn.bmp"), "somebody's file"));
     Window w;
-    TForm1& f = *w.form;
+    MainWindow& f = *w.form;
     w.open(art);
-    f.BitBtn5Click();
+    f.clickPlay();
     w.dialogs->saveFileAnswers.push_back(dir.filePath("before.gif"));
-    f.BitBtn3Click();
+    f.clickSave();
     const Bitmap drawn = f.engine().pagePicture();
 
     w.type('p');
@@ -705,7 +706,7 @@ class WindowTest : public QObject {
 
     // The page picture keeps its exact colours: Save writes the same file as before Print.
     w.dialogs->saveFileAnswers.push_back(dir.filePath("after.gif"));
-    f.BitBtn3Click();
+    f.clickSave();
     QCOMPARE(readFile(dir.filePath("after.gif")), readFile(dir.filePath("before.gif")));
 
     w.dialogs->printFails = true;

@@ -88,7 +88,7 @@ class FakeDevice : public PrintDevice {
 
 class PrintJobTest : public ::testing::Test {
  protected:
-  PrintJobTest() : model({640, 400}, ".", stored), picture(640, 400) { model.FormCreate(); }
+  PrintJobTest() : model({640, 400}, ".", stored), picture(640, 400) { model.initialise(); }
   StoredSizes stored;
   PrintSizeModel model;
   Bitmap picture;
@@ -96,8 +96,8 @@ class PrintJobTest : public ::testing::Test {
 };
 
 TEST_F(PrintJobTest, DrawsThePixelSizeOfTheFieldsOnOnePage) {
-  model.setText(Field::Edit3, "3");
-  model.Edit3Exit();  // 960 x 600
+  model.setText(Field::WidthInches, "3");
+  model.commitWidth();  // 960 x 600
   const Rect r = printPicture(device, picture, model);
   EXPECT_EQ(r, (Rect{1920, 3000, 2880, 3600}));
   EXPECT_EQ(device.rect, r);
@@ -106,7 +106,7 @@ TEST_F(PrintJobTest, DrawsThePixelSizeOfTheFieldsOnOnePage) {
 }
 
 TEST_F(PrintJobTest, EndsTheDocumentWhenAStepFails) {
-  model.setText(Field::Edit2, "0");
+  model.setText(Field::HeightPixels, "0");
   try {
     printPicture(device, picture, model);
     FAIL();
@@ -116,12 +116,12 @@ TEST_F(PrintJobTest, EndsTheDocumentWhenAStepFails) {
   EXPECT_EQ(device.calls, (std::vector<std::string>{"begin", "end"}));
 
   device.calls.clear();
-  model.setText(Field::Edit2, "3200000000000");
+  model.setText(Field::HeightPixels, "3200000000000");
   EXPECT_THROW(printPicture(device, picture, model), PrintError);
   EXPECT_EQ(device.calls, (std::vector<std::string>{"begin", "end"}));
 
   device.calls.clear();
-  model.setText(Field::Edit2, "400");
+  model.setText(Field::HeightPixels, "400");
   device.failDraw = true;
   EXPECT_THROW(printPicture(device, picture, model), std::runtime_error);
   EXPECT_EQ(device.calls, (std::vector<std::string>{"begin", "page", "draw", "end"}));

@@ -23,10 +23,10 @@ TEST(Cells, DefaultCellAndsTheDroppedColumn) {
   FakeHost host;
   Engine engine(host, std::make_shared<StripePainter>());
   engine.chooseFile("memory");
-  EXPECT_EQ(engine.state().CellWidthPx, 3);
+  EXPECT_EQ(engine.state().cellWidth, 3);
   EXPECT_EQ(engine.pageImageSize(), (Size{240, 50}));
   MemoryStream in(std::vector<std::uint8_t>{27, '[', '3', '1', ';', '4', '4', 'm', 'x'});
-  engine.Convert(in);
+  engine.play(in);
   const Bitmap& pic = engine.pagePicture();
   // 4 columns into 3: the last cell column is probe columns 2 and 3 ANDed: red & blue = black.
   const Color red = NormalColors[1], blue = NormalColors[4];
@@ -42,7 +42,7 @@ TEST(Cells, SpecialCaptionsShowOnlyTheBackground) {
     Player p;
     p.play(esc("[4;42m") + std::string(1, char(byte)));
     EXPECT_TRUE(cellAll(p.engine.pagePicture(), 0, 0, {3, 6}, NormalColors[2])) << int(byte);
-    EXPECT_EQ(p.state().CursorCol, 1);
+    EXPECT_EQ(p.state().cursorColumn, 1);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(Cells, SetScalesTheProbeIntoTheCell) {
       pic, 0, 1, freshCell(*p.painter, 'W', DefaultForeground, kBlack, FontStyle::Bold, {10, 20})));
   // Reset takes the probe's cell again but leaves the page image alone.
   p.engine.reset();
-  EXPECT_EQ(p.state().CellWidthPx, 3);
+  EXPECT_EQ(p.state().cellWidth, 3);
   EXPECT_EQ(p.engine.pageImageSize(), (Size{800, 500}));
 }
 
@@ -107,8 +107,8 @@ TEST(Cells, CommandsSetTheProbeAndSizes) {
   Player p;
   EXPECT_EQ(p.engine.probe().background, kBlack);  // after choosing a file
   p.engine.setFont(std::make_shared<PatternPainter>(Size{9, 16}));
-  EXPECT_EQ(p.state().CellWidthPx, 8);
-  EXPECT_EQ(p.state().CellHeightPx, 16);
+  EXPECT_EQ(p.state().cellWidth, 8);
+  EXPECT_EQ(p.state().cellHeight, 16);
   EXPECT_EQ(p.engine.pageImageSize(), (Size{640, 400}));
   EXPECT_EQ(p.engine.pagePicture().size(), (Size{640, 400}));
   EXPECT_EQ(p.engine.viewSize(), (Size{640, 400}));

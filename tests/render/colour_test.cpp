@@ -1,4 +1,4 @@
-// Colour sequences: brighten and darken, the 12 slots modulo 256, styles and BoldOn.
+// Colour sequences: brighten and darken, the 12 slots modulo 256, styles and bold.
 
 #include <gtest/gtest.h>
 
@@ -56,19 +56,19 @@ TEST(ColourSequence, Table) {
     EXPECT_EQ(p.engine.probe().foreground, c.fg) << c.name;
     EXPECT_EQ(p.engine.probe().background, c.bg) << c.name;
     EXPECT_EQ(p.engine.probe().style, c.style) << c.name;
-    EXPECT_EQ(p.state().BoldOn, c.boldOn) << c.name;
+    EXPECT_EQ(p.state().bold, c.boldOn) << c.name;
   }
 }
 
 TEST(ColourSequence, SlotsAndCount) {
   Player p;
   p.play(esc("[1;2;3;4;5;6;7;8;9;10;11;12;13;14m"));
-  EXPECT_EQ(p.state().SgrCount, 12);
-  EXPECT_EQ(p.state().SgrParams[11], 12);
+  EXPECT_EQ(p.state().sgrCount, 12);
+  EXPECT_EQ(p.state().sgrParams[11], 12);
   p.play(esc("[5;?m"));
-  EXPECT_EQ(p.state().SgrCount, 2);
-  EXPECT_EQ(p.state().SgrParams[0], 5);
-  EXPECT_EQ(p.state().SgrParams[1], 2);  // kept from the earlier playback
+  EXPECT_EQ(p.state().sgrCount, 2);
+  EXPECT_EQ(p.state().sgrParams[0], 5);
+  EXPECT_EQ(p.state().sgrParams[1], 2);  // kept from the earlier playback
 }
 
 TEST(ColourSequence, CellsTakeTheAttributes) {

@@ -53,7 +53,7 @@ struct CorpusPlay {
       : engine(host, std::move(painter), options) {
     engine.chooseFile(file.string());
     engine.fitViewToPageImage();
-    engine.Convert();
+    engine.play();
   }
   FakeHost host;
   Engine engine;
@@ -81,7 +81,7 @@ TEST(Corpus, EveryFilePlays) {
     const Engine& engine = play.engine;
     const bool truncated = endsInsideSequence(bytes);
     EXPECT_EQ(engine.lastPlaybackFailed(), truncated || bytes.empty()) << name;
-    EXPECT_EQ(engine.state().CharCount, meta.artBytes) << name;
+    EXPECT_EQ(engine.state().charCount, meta.artBytes) << name;
     ++played;
   }
   EXPECT_GT(played, 0);
@@ -111,7 +111,7 @@ TEST(Corpus, FastViewEqualsTheStraightforwardOne) {
     };
     fast.chooseFile(art.string());
     fast.fitViewToPageImage();
-    fast.Convert();
+    fast.play();
     CorpusPlay ref(painter, art, EngineOptions{true});
     const std::string name = art.filename().string();
     const Bitmap& a = fast.view();

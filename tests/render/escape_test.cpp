@@ -40,8 +40,8 @@ TEST(EscapeSequence, CursorCommands) {
   for (const auto& c : cases) {
     Player p;
     p.play(c.input);
-    EXPECT_EQ(p.state().CursorCol, c.col) << c.name;
-    EXPECT_EQ(p.state().CursorRow, c.row) << c.name;
+    EXPECT_EQ(p.state().cursorColumn, c.col) << c.name;
+    EXPECT_EQ(p.state().cursorRow, c.row) << c.name;
     EXPECT_FALSE(p.engine.lastPlaybackFailed()) << c.name;
   }
 }
@@ -49,15 +49,15 @@ TEST(EscapeSequence, CursorCommands) {
 TEST(EscapeSequence, CountsAndParamText) {
   Player p;
   p.play("a" + esc("[5f") + esc("[[1;2H"));
-  EXPECT_EQ(p.state().CharCount, 1 + 4 + 7);
-  EXPECT_EQ(p.state().EscCount, 2);
-  EXPECT_EQ(p.state().CursorRow, 0);
-  EXPECT_EQ(p.state().CursorCol, 1);
+  EXPECT_EQ(p.state().charCount, 1 + 4 + 7);
+  EXPECT_EQ(p.state().escCount, 2);
+  EXPECT_EQ(p.state().cursorRow, 0);
+  EXPECT_EQ(p.state().cursorColumn, 1);
 
   Player q;
   q.play(esc("[31") + esc("[1m"));
-  EXPECT_EQ(q.state().EscCount, 1);  // the second ESC is the first sequence's final byte
-  EXPECT_EQ(q.state().ParamText, "31\x1b");
+  EXPECT_EQ(q.state().escCount, 1);  // the second ESC is the first sequence's final byte
+  EXPECT_EQ(q.state().paramText, "31\x1b");
 }
 
 TEST(EscapeSequence, ModeAndKeySequencesShowTheirBoxOnce) {
@@ -66,7 +66,7 @@ TEST(EscapeSequence, ModeAndKeySequencesShowTheirBoxOnce) {
   EXPECT_EQ(p.host.messages(), (std::vector<std::string>{std::string("msg:") + kScreenModeMessage,
                                                          std::string("msg:") + kScreenModeMessage,
                                                          std::string("msg:") + kSetKeyMessage}));
-  EXPECT_EQ(p.state().CursorCol, 1);
+  EXPECT_EQ(p.state().cursorColumn, 1);
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
 }
 
@@ -76,8 +76,8 @@ TEST(EscapeSequence, ABoxBringsTheCellBackToTheProbe) {
   p.engine.fitViewToPageImage();
   p.play("    a" + esc("[?7h") + "b");
   // The activation after the box: cell 3 x 6 again; the page picture keeps Set's size.
-  EXPECT_EQ(p.state().CellWidthPx, 3);
-  EXPECT_EQ(p.state().CellHeightPx, 6);
+  EXPECT_EQ(p.state().cellWidth, 3);
+  EXPECT_EQ(p.state().cellHeight, 6);
   EXPECT_EQ(p.engine.pageImageSize(), (Size{240, 150}));
   const Bitmap& pic = p.engine.pagePicture();
   EXPECT_EQ(pic.size(), (Size{800, 500}));
@@ -102,9 +102,9 @@ TEST(EscapeSequence, LongParametersReadLikeShortOnes) {
   for (const auto& c : cases) {
     Player p;
     p.play(c.input);
-    EXPECT_EQ(p.state().CursorCol, c.col) << c.name;
-    EXPECT_EQ(p.state().CursorRow, c.row) << c.name;
-    EXPECT_LT(p.state().ParamText.size(), 2000u) << c.name;
+    EXPECT_EQ(p.state().cursorColumn, c.col) << c.name;
+    EXPECT_EQ(p.state().cursorRow, c.row) << c.name;
+    EXPECT_LT(p.state().paramText.size(), 2000u) << c.name;
   }
 }
 

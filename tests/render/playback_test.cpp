@@ -29,9 +29,9 @@ TEST(Playback, LineControlAndWrap) {
   for (const auto& c : cases) {
     Player p;
     p.play(c.input);
-    EXPECT_EQ(p.state().CursorCol, c.col) << c.name;
-    EXPECT_EQ(p.state().CursorRow, c.row) << c.name;
-    EXPECT_EQ(p.state().CharCount, std::int64_t(c.input.size())) << c.name;
+    EXPECT_EQ(p.state().cursorColumn, c.col) << c.name;
+    EXPECT_EQ(p.state().cursorRow, c.row) << c.name;
+    EXPECT_EQ(p.state().charCount, std::int64_t(c.input.size())) << c.name;
   }
 }
 
@@ -57,7 +57,7 @@ TEST(Playback, TwentyFiveRowsNeverOverflow) {
   Player p;
   p.host.playSaveOn = true;
   p.play(rows(25) + "\r\r\r");        // rows passed with CR alone start no page
-  EXPECT_EQ(p.state().PageCount, 1);  // the end-of-file page only
+  EXPECT_EQ(p.state().pageCount, 1);  // the end-of-file page only
   ASSERT_EQ(p.host.pages.size(), 1u);
   EXPECT_EQ(p.host.pages[0].first, "page001.gif");
   EXPECT_EQ(p.host.count("hideScrollBars"), 0);
@@ -74,10 +74,10 @@ TEST(Playback, TwentySixRowsMakeTwoPagesInOrder) {
   EXPECT_EQ(p.host.messages(),
             (std::vector<std::string>{"continue", "page:page001.gif", "page:page002.gif"}));
   EXPECT_EQ(p.host.count("hideScrollBars"), 1);
-  EXPECT_EQ(p.state().PageCount, 2);
-  EXPECT_EQ(p.state().PageNumberText, "002");
-  EXPECT_EQ(p.state().CursorRow, 0);
-  EXPECT_EQ(p.state().CursorCol, 2);  // not reset by the overflow
+  EXPECT_EQ(p.state().pageCount, 2);
+  EXPECT_EQ(p.state().pageNumberText, "002");
+  EXPECT_EQ(p.state().cursorRow, 0);
+  EXPECT_EQ(p.state().cursorColumn, 2);  // not reset by the overflow
   ASSERT_EQ(p.host.pages.size(), 2u);
   const Size cell{3, 6};
   const Bitmap r = freshCell(*p.painter, 'r', DefaultForeground, kBlack, FontStyle::Bold, cell);
@@ -103,7 +103,7 @@ TEST(Playback, PageFileNumbersAndFailures) {
   p.host.failPageFiles = true;  // every write fails: a beep each, the playback goes on
   p.play(input);
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
-  EXPECT_EQ(p.state().PageCount, 1001);
+  EXPECT_EQ(p.state().pageCount, 1001);
   std::vector<std::string> paths;
   for (const auto& e : p.host.log)
     if (e.rfind("page:", 0) == 0) paths.push_back(e.substr(5));
@@ -116,7 +116,7 @@ TEST(Playback, PageFileNumbersAndFailures) {
   EXPECT_EQ(paths[998], "page999.gif");
   EXPECT_EQ(paths[999], "page1000.gif");
   EXPECT_EQ(p.host.count("beep"), 1001);
-  EXPECT_EQ(p.host.labels[Label::Label4], "CHR: " + std::to_string(input.size()));
+  EXPECT_EQ(p.host.labels[Label::Characters], "CHR: " + std::to_string(input.size()));
 }
 
 TEST(Playback, StatisticsLabelsRoundHalvesToEven) {
@@ -135,14 +135,14 @@ TEST(Playback, StatisticsLabelsRoundHalvesToEven) {
   for (const auto& c : cases) {
     Player p;
     p.play(c.input);
-    EXPECT_EQ(p.host.labels[Label::Label10], c.percent) << c.input;
-    EXPECT_EQ(p.host.labels[Label::Label8], kModeReady);
+    EXPECT_EQ(p.host.labels[Label::Percent], c.percent) << c.input;
+    EXPECT_EQ(p.host.labels[Label::Mode], kModeReady);
     EXPECT_TRUE(p.host.saveAndPrintEnabled);
   }
   Player p;
   p.play(esc("[1;31m") + "hi");
-  EXPECT_EQ(p.host.labels[Label::Label4], "CHR: 9");
-  EXPECT_EQ(p.host.labels[Label::Label3], "ESC: 1");
+  EXPECT_EQ(p.host.labels[Label::Characters], "CHR: 9");
+  EXPECT_EQ(p.host.labels[Label::Escapes], "ESC: 1");
 }
 
 TEST(Playback, SlowDownFollowsTheFieldText) {
@@ -168,12 +168,12 @@ TEST(Playback, FailurePath) {
     p.host.playSaveOn = true;
     p.play("");
     EXPECT_TRUE(p.engine.lastPlaybackFailed());
-    EXPECT_EQ(p.host.labels[Label::Label4], "CHR: 0");
-    EXPECT_EQ(p.host.labels[Label::Label3], "ESC: 0");
-    EXPECT_EQ(p.host.labels.count(Label::Label10), 0u);
+    EXPECT_EQ(p.host.labels[Label::Characters], "CHR: 0");
+    EXPECT_EQ(p.host.labels[Label::Escapes], "ESC: 0");
+    EXPECT_EQ(p.host.labels.count(Label::Percent), 0u);
     EXPECT_EQ(p.host.messages(), (std::vector<std::string>{"page:page001.gif", "beep",
                                                            std::string("msg:") + kFailureMessage}));
-    EXPECT_EQ(p.host.labels[Label::Label8], kModeReady);
+    EXPECT_EQ(p.host.labels[Label::Mode], kModeReady);
     EXPECT_TRUE(p.host.saveAndPrintEnabled);
   }
   {
@@ -181,19 +181,19 @@ TEST(Playback, FailurePath) {
     Player p;
     p.play("ab" + esc("[31"));
     EXPECT_TRUE(p.engine.lastPlaybackFailed());
-    EXPECT_EQ(p.host.labels.count(Label::Label4), 0u);
+    EXPECT_EQ(p.host.labels.count(Label::Characters), 0u);
     EXPECT_EQ(p.host.messages(),
               (std::vector<std::string>{"beep", std::string("msg:") + kFailureMessage}));
-    EXPECT_EQ(p.state().CharCount, 6);
+    EXPECT_EQ(p.state().charCount, 6);
     EXPECT_FALSE(cellAll(p.engine.pagePicture(), 0, 0, {3, 6}, kBlack));
   }
   {
     SCOPED_TRACE("a file that cannot be opened");
     Player p;
     p.engine.chooseFile("/nonexistent/dir/x.ans");
-    p.engine.Convert();
+    p.engine.play();
     EXPECT_TRUE(p.engine.lastPlaybackFailed());
-    EXPECT_EQ(p.host.labels[Label::Label8], kModeReady);
+    EXPECT_EQ(p.host.labels[Label::Mode], kModeReady);
   }
   {
     SCOPED_TRACE("a page picture too large for memory fails on the failure path");
@@ -203,7 +203,7 @@ TEST(Playback, FailurePath) {
     p.engine.fitViewToPageImage();
     p.play("A");
     EXPECT_TRUE(p.engine.lastPlaybackFailed());
-    EXPECT_EQ(p.state().CharCount, 1);
+    EXPECT_EQ(p.state().charCount, 1);
   }
 }
 
@@ -216,9 +216,9 @@ TEST(Playback, PlaysAReadOnlyFileFromDisk) {
                                          std::filesystem::perms::others_read);
   Player p;
   p.engine.chooseFile(path.string());
-  p.engine.Convert();
+  p.engine.play();
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
-  EXPECT_EQ(p.host.labels[Label::Label4], "CHR: 4");
+  EXPECT_EQ(p.host.labels[Label::Characters], "CHR: 4");
   std::filesystem::remove(path);
 }
 
@@ -231,9 +231,9 @@ TEST(Playback, ReplayKeepsTheBackgroundAndResetsTheRest) {
   EXPECT_EQ(p.engine.probe().background, NormalColors[4]);
   EXPECT_EQ(p.engine.probe().foreground, DefaultForeground);
   EXPECT_EQ(p.engine.probe().style, FontStyle::Bold);
-  EXPECT_FALSE(p.state().BoldOn);
-  EXPECT_EQ(p.state().CharCount, 1);
-  EXPECT_EQ(p.state().SavedCol, 0);
+  EXPECT_FALSE(p.state().bold);
+  EXPECT_EQ(p.state().charCount, 1);
+  EXPECT_EQ(p.state().savedColumn, 0);
   // The page picture is not cleared: "b" from the first playback is still there.
   EXPECT_TRUE(cellIs(
       p.engine.pagePicture(), 1, 0,

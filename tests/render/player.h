@@ -80,7 +80,7 @@ struct Player {
   }
   void play(std::string_view bytes) {
     MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    engine.Convert(in);
+    engine.play(in);
   }
   const RenderState& state() const { return engine.state(); }
 

@@ -28,7 +28,7 @@ struct FilePlay {
     engine.chooseFile(fixture(name));
     engine.fitViewToPageImage();
     engine.setPlayAllBytes(allBytes);
-    engine.Convert();
+    engine.play();
   }
   FakeHost host;
   Engine engine;
@@ -39,8 +39,8 @@ TEST(SaucePlayback, TheRecordIsNoPartOfThePicture) {
   FilePlay art("full_page_art.ans", false, true);
   FilePlay withRecord("full_page.ans", false, true);
   EXPECT_FALSE(withRecord.engine.lastPlaybackFailed());
-  EXPECT_EQ(withRecord.engine.state().CharCount, 1325);
-  EXPECT_EQ(withRecord.engine.state().PageCount, 1);
+  EXPECT_EQ(withRecord.engine.state().charCount, 1325);
+  EXPECT_EQ(withRecord.engine.state().pageCount, 1);
   EXPECT_TRUE(samePixels(withRecord.engine.pagePicture(), art.engine.pagePicture()));
   EXPECT_EQ(withRecord.host.labels, art.host.labels);  // CHR, ESC, percentage, mode
   ASSERT_EQ(withRecord.host.pages.size(), 1u);
@@ -56,9 +56,9 @@ std::uint32_t bmpCrc(const Bitmap& picture) {
 
 TEST(SaucePlayback, AllBytesPlaysTheRecordAsBefore) {
   FilePlay all("full_page.ans", true);
-  EXPECT_EQ(all.engine.state().CharCount, 1523);
-  EXPECT_EQ(all.engine.state().PageCount, 1);
-  EXPECT_EQ(all.host.labels[Label::Label4], "CHR: 1523");
+  EXPECT_EQ(all.engine.state().charCount, 1523);
+  EXPECT_EQ(all.engine.state().pageCount, 1);
+  EXPECT_EQ(all.host.labels[Label::Characters], "CHR: 1523");
   // The BMP file that `tapestra-cli play full_page.ans --font tiny --bmp` wrote before the
   // playback knew of records.
   EXPECT_EQ(bmpCrc(all.engine.pagePicture()), 0x15bde0a8u);
@@ -79,9 +79,9 @@ TEST(SaucePlayback, EndOfTheArtActsAsTheEndOfTheFile) {
   };
   for (const Case& c : cases) {
     FilePlay p(c.file);
-    EXPECT_EQ(p.engine.state().CharCount, c.played) << c.file;
+    EXPECT_EQ(p.engine.state().charCount, c.played) << c.file;
     EXPECT_EQ(p.engine.lastPlaybackFailed(), c.failed) << c.file;
-    EXPECT_EQ(p.host.labels[Label::Label8], kModeReady) << c.file;
+    EXPECT_EQ(p.host.labels[Label::Mode], kModeReady) << c.file;
   }
 }
 
@@ -92,10 +92,10 @@ TEST(SaucePlayback, StreamsStopAtTheArtToo) {
   truncated += std::string(bytes.end() - 128, bytes.end());
   Player p;
   p.play(std::string(bytes.begin(), bytes.end()));
-  EXPECT_EQ(p.state().CharCount, 1325);
+  EXPECT_EQ(p.state().charCount, 1325);
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
   p.play(truncated);
-  EXPECT_EQ(p.state().CharCount, 5);
+  EXPECT_EQ(p.state().charCount, 5);
   EXPECT_TRUE(p.engine.lastPlaybackFailed());
 }
 

@@ -32,7 +32,7 @@ struct StoppingPlayer {
   }
   void play(const std::string& bytes) {
     MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-    engine.Convert(in);
+    engine.play(in);
   }
 };
 
@@ -52,10 +52,10 @@ TEST(Stop, EndsAsTheEndOfTheFileWithTheBytesPlayed) {
   p.host.playSaveOn = true;
   p.host.stopAfter = 200;
   p.play(art);
-  EXPECT_EQ(p.engine.state().CharCount, 200);
+  EXPECT_EQ(p.engine.state().charCount, 200);
   EXPECT_FALSE(p.engine.lastPlaybackFailed());
-  EXPECT_EQ(p.host.labels[Label::Label4], "CHR: 200");
-  EXPECT_EQ(p.host.labels[Label::Label8], kModeReady);
+  EXPECT_EQ(p.host.labels[Label::Characters], "CHR: 200");
+  EXPECT_EQ(p.host.labels[Label::Mode], kModeReady);
   EXPECT_TRUE(p.host.saveAndPrintEnabled);
   // The page being drawn is written as the last page, as at the end of a file that short.
   ASSERT_EQ(p.host.pages.size(), full.host.pages.size());
@@ -69,11 +69,11 @@ TEST(Stop, ARequestOutsideAPlaybackIsForgotten) {
   StoppingPlayer p;
   p.engine.requestStop();
   p.play(rowsOf(3));
-  EXPECT_EQ(p.engine.state().CharCount, std::int64_t(rowsOf(3).size()));
+  EXPECT_EQ(p.engine.state().charCount, std::int64_t(rowsOf(3).size()));
   StoppingPlayer q;
   q.host.stopAfter = 1;
   q.play("ab");
-  EXPECT_EQ(q.engine.state().CharCount, 1);
+  EXPECT_EQ(q.engine.state().charCount, 1);
 }
 
 }  // namespace

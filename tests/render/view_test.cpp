@@ -108,9 +108,9 @@ TEST(View, FastViewEqualsTheStraightforwardOne) {
       ASSERT_TRUE(samePixels(fast.viewSnapshots[i], ref.viewSnapshots[i]))
           << "seed " << seed << " snapshot " << i;
     EXPECT_EQ(fast.top, ref.top);
-    EXPECT_EQ(fast.state.CursorCol, ref.state.CursorCol);
-    EXPECT_EQ(fast.state.CursorRow, ref.state.CursorRow);
-    EXPECT_EQ(fast.state.PageCount, ref.state.PageCount);
+    EXPECT_EQ(fast.state.cursorColumn, ref.state.cursorColumn);
+    EXPECT_EQ(fast.state.cursorRow, ref.state.cursorRow);
+    EXPECT_EQ(fast.state.pageCount, ref.state.pageCount);
   }
 }
 

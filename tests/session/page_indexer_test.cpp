@@ -62,7 +62,7 @@ TEST(PageIndexer, CellsGiveTheIndexesOfTheComposedRows) {
     engine.fitViewToPageImage();
     const std::string input = generateArt(rng, 400 + int(rng() % 1200));
     MemoryStream in(std::vector<std::uint8_t>(input.begin(), input.end()));
-    engine.Convert(in);
+    engine.play(in);
     ASSERT_EQ(compared.differ, 0) << "seed " << seed;
   }
   // Both ways were taken: pages of lazy cells and pages without.

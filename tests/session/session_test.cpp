@@ -91,7 +91,7 @@ TEST(Session, PlaySaveWritesPagesUnderTheChosenBase) {
   EXPECT_TRUE(std::filesystem::exists(dir.path("pic001.gif")));
   EXPECT_TRUE(std::filesystem::exists(dir.path("pic002.gif")));
   EXPECT_TRUE(f.host.saveAndPrintEnabled);
-  EXPECT_EQ(f.host.labels[Label::Label4], "CHR: " + std::to_string(kTwoPages.size()));
+  EXPECT_EQ(f.host.labels[Label::Characters], "CHR: " + std::to_string(kTwoPages.size()));
 
   // A name without ".GIF" is the base as it stands.
   f.session.setPageFileName(dir.path("pic.bmp"));
@@ -219,11 +219,11 @@ TEST(Session, PrintHandsOverTheReadBackPictureOrSaysPrinterError) {
 
 TEST(Session, SetResetFontAndTheActivationAfterEveryBox) {
   Fixture f;
-  EXPECT_EQ(f.session.state().CellWidthPx, 3);  // probe 4 x 6
+  EXPECT_EQ(f.session.state().cellWidth, 3);  // probe 4 x 6
   f.session.set(10, 20);
   EXPECT_EQ(f.session.engine().pagePicture().size(), (Size{800, 500}));
   f.session.reset();
-  EXPECT_EQ(f.session.state().CellWidthPx, 3);
+  EXPECT_EQ(f.session.state().cellWidth, 3);
   EXPECT_EQ(f.session.engine().pageImageSize(), (Size{800, 500}));  // Reset keeps the page
 
   // Every box brings the cell back to the probe's, mid-playback too.
@@ -232,18 +232,18 @@ TEST(Session, SetResetFontAndTheActivationAfterEveryBox) {
   f.session.set(10, 20);
   f.session.play();
   EXPECT_EQ(f.host.log, (std::vector<std::string>{"msg:Change Screen mode not possible"}));
-  EXPECT_EQ(f.session.state().CellWidthPx, 3);
+  EXPECT_EQ(f.session.state().cellWidth, 3);
   EXPECT_EQ(f.session.engine().pageImageSize(), (Size{240, 150}));
   f.session.set(10, 20);
   f.session.engine().pagePicture();
   EXPECT_TRUE(f.host.ask("?"));
-  EXPECT_EQ(f.session.state().CellHeightPx, 6);
+  EXPECT_EQ(f.session.state().cellHeight, 6);
 
   // Font: the cell follows the painter; Save and Print are disabled.
   f.host.saveAndPrintEnabled = true;
   f.session.setFont(std::make_shared<BitmapFontPainter>(tinyFont()), kWhite, FontStyle::Bold);
-  EXPECT_EQ(f.session.state().CellWidthPx, kTinyFontWidth);
-  EXPECT_EQ(f.session.state().CellHeightPx, kTinyFontHeight);
+  EXPECT_EQ(f.session.state().cellWidth, kTinyFontWidth);
+  EXPECT_EQ(f.session.state().cellHeight, kTinyFontHeight);
   EXPECT_FALSE(f.host.saveAndPrintEnabled);
   EXPECT_EQ(f.session.engine().probe().style, FontStyle::Bold);
 }

@@ -10,15 +10,15 @@
 #include <limits>
 #include <optional>
 
-#include "app/form1.h"
 #include "app/input_filter.h"
 #include "app/local_path.h"
+#include "app/main_window.h"
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
 namespace tapestra::app {
 
-std::int64_t TForm1::bytesToPlay() const {
+std::int64_t MainWindow::bytesToPlay() const {
   try {
     FileStream file(session_->fileName(), FileStream::Mode::Read);
     const render::SauceInfo info = render::readSauce(file);
@@ -28,15 +28,15 @@ std::int64_t TForm1::bytesToPlay() const {
   }
 }
 
-void TForm1::recordCommand() {
-  if (!BitBtn5->isEnabled()) {
+void MainWindow::recordCommand() {
+  if (!playButton->isEnabled()) {
     message(kNoFileSelected);
     return;
   }
   // A file that has gone is reported before any dialog, as Play reports it.
   if (!QFileInfo::exists(fromLocal(session_->fileName()))) {
     session_->checkFileToPlay();
-    BitBtn5->setEnabled(false);
+    playButton->setEnabled(false);
     return;
   }
   const auto chosen = chooseGifFile(session_->proposedSaveName());
@@ -48,13 +48,13 @@ void TForm1::recordCommand() {
   if (!options) return;
   settings_.setRecordOptions(*options);
   if (!session_->checkFileToPlay()) {
-    BitBtn5->setEnabled(false);
+    playButton->setEnabled(false);
     return;
   }
   recordInWindow(*target, *options);
 }
 
-void TForm1::recordInWindow(const std::string& target, const session::RecordOptions& options) {
+void MainWindow::recordInWindow(const std::string& target, const session::RecordOptions& options) {
   // The animation starts from the display after File (black), whatever was played before.
   session_->chooseFile(session_->fileName());
   // The recorder alone follows the bytes: Scene view shows the piece when the recording ends.
@@ -63,14 +63,14 @@ void TForm1::recordInWindow(const std::string& target, const session::RecordOpti
   move(0, 0);
   // The byte times pace the playback, not the slow-down field.
   struct Recording {
-    TForm1& form;
-    explicit Recording(TForm1& f) : form(f) {
+    MainWindow& form;
+    explicit Recording(MainWindow& f) : form(f) {
       form.playing_ = form.recording_ = true;
       form.inputFilter_->setBlocking(true);
       form.session_->setSlowDownText("-1");
     }
     ~Recording() {
-      form.session_->setSlowDownText(form.SpinEdit1->text().toStdString());
+      form.session_->setSlowDownText(form.slowDownField->text().toStdString());
       form.inputFilter_->setBlocking(false);
       form.playing_ = form.recording_ = false;
     }

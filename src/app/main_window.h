@@ -1,5 +1,5 @@
 #pragma once
-// The main window TForm1: the display area on the left, the control panel on the right, the
+// The main window MainWindow: the display area on the left, the control panel on the right, the
 // letter-key commands and the window's messages. The commands' rules live in the session; each
 // handler reads the controls, calls the session and shows what it returns. The window is the
 // session's host: its boxes, labels, buttons and repaints.
@@ -49,7 +49,7 @@ inline constexpr const char* kPreviewTitle =
 // The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
 inline constexpr const char* kGifClipboardMime = "image/gif";
 
-// Label8 while a recording plays.
+// modeLabel while a recording plays.
 inline constexpr const char* kModeRecord = " Mode: REC ";
 
 // The setting of the display area's menu that plays a file's metadata record as text too.
@@ -71,14 +71,14 @@ inline constexpr int kDesignClientWidth = 787;
 inline constexpr int kDesignClientHeight = 548;
 inline constexpr int kPanelWidth = 119;
 
-class TForm1 : public QWidget, private session::Host {
+class MainWindow : public QWidget, private session::Host {
   Q_OBJECT
  public:
   // Without a dialog provider the real Qt dialogs are used; without a settings object, the
   // application's settings.
-  explicit TForm1(std::shared_ptr<DialogProvider> dialogs = {},
-                  std::shared_ptr<QSettings> settings = {}, QWidget* parent = nullptr);
-  ~TForm1() override;
+  explicit MainWindow(std::shared_ptr<DialogProvider> dialogs = {},
+                      std::shared_ptr<QSettings> settings = {}, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   session::Session& session() { return *session_; }
   render::Engine& engine() { return session_->engine(); }
@@ -150,21 +150,21 @@ class TForm1 : public QWidget, private session::Host {
   bool useBitmapFont(const QString& nameOrPath);
 
   // --- handlers ----------------------------------------------------------------------------
-  void FormKeyPress(QChar key);
-  void FormResize();
+  void letterKey(QChar key);
+  void layoutAfterResize();
   // True when the window may close.
-  bool FormCloseQuery();
-  void FormActivate();
-  void BitBtn1Click();  // Font
-  void BitBtn2Click();  // File
-  void BitBtn3Click();  // Save
-  void BitBtn4Click();  // Print
-  void BitBtn5Click();  // Play
-  void BitBtn6Click();  // GIFpv
-  void Button1Click();  // Set
-  void Button2Click();  // Reset
-  void UpDown1Click();
-  void UpDown2Changing();
+  bool mayClose();
+  void windowActivated();
+  void clickFont();     // Font
+  void clickFile();     // File
+  void clickSave();     // Save
+  void clickPrint();    // Print
+  void clickPlay();     // Play
+  void clickPreview();  // GIFpv
+  void clickSet();      // Set
+  void clickReset();    // Reset
+  void cellWidthStepped();
+  void cellHeightStepped();
 
   // Re-reads the engine's sizes, offsets and pictures into the display area and repaints it.
   void syncDisplay();
@@ -258,40 +258,40 @@ class TForm1 : public QWidget, private session::Host {
 
  public:
   // Controls, named as their objectName.
-  QScrollArea* ScrollBox1 = nullptr;
+  QScrollArea* displayArea = nullptr;
   QWidget* displayContent = nullptr;
-  PictureWidget* PaintBox1 = nullptr;
-  PictureWidget* Image1 = nullptr;
+  PictureWidget* viewBox = nullptr;
+  PictureWidget* pageBox = nullptr;
   PictureWidget* sceneBox = nullptr;
-  QFrame* Panel1 = nullptr;
-  QFrame* Panel2 = nullptr;
-  PictureWidget* Label2 = nullptr;
-  QLabel* Label8 = nullptr;
-  QPushButton* BitBtn2 = nullptr;
-  QPushButton* BitBtn6 = nullptr;
-  QPushButton* BitBtn5 = nullptr;
-  QCheckBox* CheckBox1 = nullptr;
-  QCheckBox* CheckBox2 = nullptr;
-  QPushButton* BitBtn3 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* BitBtn1 = nullptr;
-  QPushButton* BitBtn4 = nullptr;
-  QSpinBox* SpinEdit1 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label9 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label7 = nullptr;
-  QLabel* Label10 = nullptr;
-  QLabel* Label13 = nullptr;
-  QFrame* Bevel1 = nullptr;
-  UpDown* UpDown1 = nullptr;
-  QLabel* Label11 = nullptr;
-  UpDown* UpDown2 = nullptr;
-  QLabel* Label12 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
+  QFrame* controlPanel = nullptr;
+  QFrame* probePanel = nullptr;
+  PictureWidget* probeBox = nullptr;
+  QLabel* modeLabel = nullptr;
+  QPushButton* fileButton = nullptr;
+  QPushButton* previewButton = nullptr;
+  QPushButton* playButton = nullptr;
+  QCheckBox* playSaveBox = nullptr;
+  QCheckBox* stopAtNewPageBox = nullptr;
+  QPushButton* saveButton = nullptr;
+  QLabel* helpLabel = nullptr;
+  QPushButton* fontButton = nullptr;
+  QPushButton* printButton = nullptr;
+  QSpinBox* slowDownField = nullptr;
+  QLabel* charLabel = nullptr;
+  QLabel* escLabel = nullptr;
+  QLabel* styleLabel = nullptr;
+  QLabel* boldSample = nullptr;
+  QLabel* underlineSample = nullptr;
+  QLabel* inverseSample = nullptr;
+  QLabel* percentLabel = nullptr;
+  QLabel* resizeFontLabel = nullptr;
+  QFrame* cellSizeFrame = nullptr;
+  UpDown* cellWidthStepper = nullptr;
+  QLabel* cellWidthLabel = nullptr;
+  UpDown* cellHeightStepper = nullptr;
+  QLabel* cellHeightLabel = nullptr;
+  QPushButton* setButton = nullptr;
+  QPushButton* resetButton = nullptr;
 
  private:
   QString openDialogFolder_;

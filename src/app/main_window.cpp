@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/main_window.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -159,7 +159,7 @@ QString greetingText() {
 }
 
 template <typename F>
-void TForm1::guarded(F&& command) {
+void MainWindow::guarded(F&& command) {
   try {
     command();
   } catch (const std::exception& e) {
@@ -169,8 +169,8 @@ void TForm1::guarded(F&& command) {
   }
 }
 
-TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<QSettings> settings,
-               QWidget* parent)
+MainWindow::MainWindow(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<QSettings> settings,
+                       QWidget* parent)
     : QWidget(parent), dialogs_(std::move(dialogs)), settings_(std::move(settings)) {
   if (!dialogs_) dialogs_ = std::make_shared<QtDialogProvider>(this);
   session_ =
@@ -194,52 +194,52 @@ TForm1::TForm1(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<QSetting
   setAcceptDrops(true);
   buildControls();
   inputFilter_ = new InputFilter(
-      this, [this](QChar ch) { FormKeyPress(ch); }, this);
+      this, [this](QChar ch) { letterKey(ch); }, this);
   inputFilter_->setKeyEventHandler([this](const QKeyEvent& e) { return keyEvent(e); });
   qApp->installEventFilter(inputFilter_);
   sinceRepaint_.start();
 }
 
-TForm1::~TForm1() {
+MainWindow::~MainWindow() {
   qApp->removeEventFilter(inputFilter_);
   // The engine may still hold pictures that paint events of the children read.
-  delete ScrollBox1;
-  ScrollBox1 = nullptr;
-  delete Panel2;
-  Panel2 = nullptr;
+  delete displayArea;
+  displayArea = nullptr;
+  delete probePanel;
+  probePanel = nullptr;
 }
 
-void TForm1::buildControls() {
-  setObjectName("Form1");
+void MainWindow::buildControls() {
+  setObjectName("mainWindow");
   setWindowTitle(kProgramTitle);
   setFont(pixelFont("MS Sans Serif", 13));
   setWindowFlags(windowFlagsFor(true));
   resize(kDesignClientWidth, kDesignClientHeight);
 
-  ScrollBox1 = new QScrollArea(this);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setFrameShape(QFrame::NoFrame);
-  ScrollBox1->setWidgetResizable(false);
-  ScrollBox1->setBackgroundRole(QPalette::Window);
+  displayArea = new QScrollArea(this);
+  displayArea->setObjectName("displayArea");
+  displayArea->setFrameShape(QFrame::NoFrame);
+  displayArea->setWidgetResizable(false);
+  displayArea->setBackgroundRole(QPalette::Window);
   {
-    QPalette black = ScrollBox1->palette();
+    QPalette black = displayArea->palette();
     black.setColor(QPalette::Window, Qt::black);
-    ScrollBox1->setPalette(black);
-    ScrollBox1->viewport()->setPalette(black);
-    ScrollBox1->viewport()->setAutoFillBackground(true);
+    displayArea->setPalette(black);
+    displayArea->viewport()->setPalette(black);
+    displayArea->viewport()->setAutoFillBackground(true);
   }
   displayContent = new QWidget;
   displayContent->setObjectName("displayContent");
   fillBackground(displayContent, Qt::black);
-  PaintBox1 =
+  viewBox =
       new PictureWidget([this]() -> const Bitmap* { return &engine().view(); }, displayContent);
-  PaintBox1->setObjectName("PaintBox1");
-  Image1 = new PictureWidget(
+  viewBox->setObjectName("viewBox");
+  pageBox = new PictureWidget(
       [this]() -> const Bitmap* {
         return engine().hasPagePicture() ? &engine().pagePicture() : nullptr;
       },
       displayContent);
-  Image1->setObjectName("Image1");
+  pageBox->setObjectName("pageBox");
   sceneBox = new PictureWidget(
       PictureWidget::RegionSource([this](QRect region) { return scenePixels(scene_, region); }),
       displayContent);
@@ -247,32 +247,33 @@ void TForm1::buildControls() {
   // The picture grows downward as it fills: only the new rows need painting.
   sceneBox->setAttribute(Qt::WA_StaticContents);
   sceneBox->hide();
-  ScrollBox1->setWidget(displayContent);
+  displayArea->setWidget(displayContent);
 
-  Panel1 = new QFrame(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setFrameShape(QFrame::NoFrame);
-  fillBackground(Panel1, Qt::white);
-  Panel1->setFont(pixelFont("Courier New", 13));
+  controlPanel = new QFrame(this);
+  controlPanel->setObjectName("controlPanel");
+  controlPanel->setFrameShape(QFrame::NoFrame);
+  fillBackground(controlPanel, Qt::white);
+  controlPanel->setFont(pixelFont("Courier New", 13));
 
-  Panel2 = new QFrame(this);
-  Panel2->setObjectName("Panel2");
-  Panel2->setFrameShape(QFrame::NoFrame);
-  fillBackground(Panel2, Qt::black);
-  Label2 = new PictureWidget([this]() -> const Bitmap* { return &engine().probeImage(); }, Panel2);
-  Label2->setObjectName("Label2");
-  Label2->move(1, 1);
+  probePanel = new QFrame(this);
+  probePanel->setObjectName("probePanel");
+  probePanel->setFrameShape(QFrame::NoFrame);
+  fillBackground(probePanel, Qt::black);
+  probeBox =
+      new PictureWidget([this]() -> const Bitmap* { return &engine().probeImage(); }, probePanel);
+  probeBox->setObjectName("probeBox");
+  probeBox->move(1, 1);
 
   auto addLabel = [this](const char* name, const QString& text, int x, int y) {
-    auto* l = new QLabel(text, Panel1);
+    auto* l = new QLabel(text, controlPanel);
     l->setObjectName(name);
     l->move(x, y);
     l->adjustSize();
     return l;
   };
   auto addButton = [this](const char* name, const QString& text, int x, int y,
-                          std::optional<ButtonIcon> icon, void (TForm1::*handler)()) {
-    auto* b = new QPushButton(text, Panel1);
+                          std::optional<ButtonIcon> icon, void (MainWindow::*handler)()) {
+    auto* b = new QPushButton(text, controlPanel);
     b->setObjectName(name);
     if (icon) {
       b->setIcon(buttonIcon(*icon));
@@ -284,86 +285,88 @@ void TForm1::buildControls() {
     return b;
   };
 
-  Label8 = addLabel("Label8", render::kModeReady, 8, 8);
+  modeLabel = addLabel("modeLabel", render::kModeReady, 8, 8);
   {
-    QPalette inverse = Label8->palette();
+    QPalette inverse = modeLabel->palette();
     inverse.setColor(QPalette::Window, Qt::black);
     inverse.setColor(QPalette::WindowText, Qt::white);
-    Label8->setPalette(inverse);
-    Label8->setAutoFillBackground(true);
+    modeLabel->setPalette(inverse);
+    modeLabel->setAutoFillBackground(true);
   }
-  BitBtn2 = addButton("BitBtn2", "File ", 16, 40, ButtonIcon::File, &TForm1::BitBtn2Click);
-  BitBtn6 = addButton("BitBtn6", "GIFpv", 16, 72, ButtonIcon::Preview, &TForm1::BitBtn6Click);
-  BitBtn6->setToolTip("Open file ANSI with Preview");
-  BitBtn5 = addButton("BitBtn5", "Play ", 16, 104, ButtonIcon::Play, &TForm1::BitBtn5Click);
-  BitBtn5->setEnabled(false);
-  CheckBox1 = new QCheckBox("Play+Save", Panel1);
-  CheckBox1->setObjectName("CheckBox1");
-  CheckBox1->setGeometry(16, 136, 97, 17);
-  CheckBox2 = new QCheckBox("Stop@newPage", Panel1);
-  CheckBox2->setObjectName("CheckBox2");
-  CheckBox2->setFont(pixelFont("Courier New", 12));
-  CheckBox2->setGeometry(16, 152, 101, 17);
-  fitCaption(*CheckBox2, kPanelWidth);
-  BitBtn3 = addButton("BitBtn3", "Save ", 16, 176, ButtonIcon::Save, &TForm1::BitBtn3Click);
-  BitBtn3->setEnabled(false);
-  Label1 = addLabel("Label1", "H = HELP", 32, 208);
-  BitBtn1 = addButton("BitBtn1", "Font ", 16, 224, ButtonIcon::Font, &TForm1::BitBtn1Click);
-  BitBtn4 = addButton("BitBtn4", "Print", 16, 256, ButtonIcon::Print, &TForm1::BitBtn4Click);
-  BitBtn4->setEnabled(false);
-  SpinEdit1 = new SlowDownField(Panel1);
-  SpinEdit1->setObjectName("SpinEdit1");
-  SpinEdit1->setRange(0, 10000);
-  SpinEdit1->setValue(0);
-  SpinEdit1->setToolTip("SlowDown");
-  SpinEdit1->setGeometry(16, 288, 89, 22);
+  fileButton = addButton("fileButton", "File ", 16, 40, ButtonIcon::File, &MainWindow::clickFile);
+  previewButton =
+      addButton("previewButton", "GIFpv", 16, 72, ButtonIcon::Preview, &MainWindow::clickPreview);
+  previewButton->setToolTip("Open file ANSI with Preview");
+  playButton = addButton("playButton", "Play ", 16, 104, ButtonIcon::Play, &MainWindow::clickPlay);
+  playButton->setEnabled(false);
+  playSaveBox = new QCheckBox("Play+Save", controlPanel);
+  playSaveBox->setObjectName("playSaveBox");
+  playSaveBox->setGeometry(16, 136, 97, 17);
+  stopAtNewPageBox = new QCheckBox("Stop@newPage", controlPanel);
+  stopAtNewPageBox->setObjectName("stopAtNewPageBox");
+  stopAtNewPageBox->setFont(pixelFont("Courier New", 12));
+  stopAtNewPageBox->setGeometry(16, 152, 101, 17);
+  fitCaption(*stopAtNewPageBox, kPanelWidth);
+  saveButton = addButton("saveButton", "Save ", 16, 176, ButtonIcon::Save, &MainWindow::clickSave);
+  saveButton->setEnabled(false);
+  helpLabel = addLabel("helpLabel", "H = HELP", 32, 208);
+  fontButton = addButton("fontButton", "Font ", 16, 224, ButtonIcon::Font, &MainWindow::clickFont);
+  printButton =
+      addButton("printButton", "Print", 16, 256, ButtonIcon::Print, &MainWindow::clickPrint);
+  printButton->setEnabled(false);
+  slowDownField = new SlowDownField(controlPanel);
+  slowDownField->setObjectName("slowDownField");
+  slowDownField->setRange(0, 10000);
+  slowDownField->setValue(0);
+  slowDownField->setToolTip("SlowDown");
+  slowDownField->setGeometry(16, 288, 89, 22);
   // The playback reads the value after every byte; it is converted only when the text changes.
-  session_->setSlowDownText(SpinEdit1->text().toStdString());
-  connect(SpinEdit1, &QSpinBox::textChanged, this,
+  session_->setSlowDownText(slowDownField->text().toStdString());
+  connect(slowDownField, &QSpinBox::textChanged, this,
           [this](const QString& text) { session_->setSlowDownText(text.toStdString()); });
-  Label4 = addLabel("Label4", "Char:", 16, 320);
-  Label3 = addLabel("Label3", "ESC :", 16, 336);
-  Label9 = addLabel("Label9", "Style:", 16, 352);
+  charLabel = addLabel("charLabel", "Char:", 16, 320);
+  escLabel = addLabel("escLabel", "ESC :", 16, 336);
+  styleLabel = addLabel("styleLabel", "Style:", 16, 352);
   const QFont terminal = pixelFont("Terminal", 13);
-  Label5 = addLabel("Label5", "A", 72, 352);
-  Label6 = addLabel("Label6", "A", 88, 352);
-  Label7 = addLabel("Label7", "A", 104, 352);
-  for (QLabel* sample : {Label5, Label6, Label7}) sample->setFont(terminal);
+  boldSample = addLabel("boldSample", "A", 72, 352);
+  underlineSample = addLabel("underlineSample", "A", 88, 352);
+  inverseSample = addLabel("inverseSample", "A", 104, 352);
+  for (QLabel* sample : {boldSample, underlineSample, inverseSample}) sample->setFont(terminal);
   {
     QFont bold = terminal;
     bold.setBold(true);
-    Label5->setFont(bold);
+    boldSample->setFont(bold);
     QFont underline = terminal;
     underline.setUnderline(true);
-    Label6->setFont(underline);
+    underlineSample->setFont(underline);
   }
-  fillBackground(Label7, Qt::white);
-  Label10 = addLabel("Label10", "", 16, 368);
-  Label10->resize(100, Label10->height());
-  Label13 = addLabel("Label13", "ResizeFont", 8, 400);
-  Bevel1 = new QFrame(Panel1);
-  Bevel1->setObjectName("Bevel1");
-  Bevel1->setFrameShape(QFrame::Box);
-  Bevel1->setFrameShadow(QFrame::Sunken);
-  Bevel1->setGeometry(8, 408, 105, 137);
-  Bevel1->lower();
-  UpDown1 = new UpDown(Panel1);
-  UpDown1->setObjectName("UpDown1");
-  UpDown1->setToolTip("width");
-  UpDown1->setGeometry(16, 432, 40, 17);
-  Label11 = addLabel("Label11", "lw", 64, 432);
-  UpDown2 = new UpDown(Panel1);
-  UpDown2->setObjectName("UpDown2");
-  UpDown2->setToolTip("height");
-  UpDown2->setGeometry(16, 456, 40, 17);
-  Label12 = addLabel("Label12", "lh", 63, 456);
-  connect(UpDown1, &UpDown::stepped, this, &TForm1::UpDown1Click);
-  connect(UpDown2, &UpDown::stepped, this, &TForm1::UpDown2Changing);
-  Button1 = addButton("Button1", "Set", 16, 480, std::nullopt, &TForm1::Button1Click);
-  Button2 = addButton("Button2", "Reset", 16, 512, std::nullopt, &TForm1::Button2Click);
-  for (QLabel* l : {Label4, Label3, Label11, Label12})
+  fillBackground(inverseSample, Qt::white);
+  percentLabel = addLabel("percentLabel", "", 16, 368);
+  percentLabel->resize(100, percentLabel->height());
+  resizeFontLabel = addLabel("resizeFontLabel", "ResizeFont", 8, 400);
+  cellSizeFrame = new QFrame(controlPanel);
+  cellSizeFrame->setObjectName("cellSizeFrame");
+  cellSizeFrame->setFrameShape(QFrame::Box);
+  cellSizeFrame->setFrameShadow(QFrame::Sunken);
+  cellSizeFrame->setGeometry(8, 408, 105, 137);
+  cellSizeFrame->lower();
+  cellWidthStepper = new UpDown(controlPanel);
+  cellWidthStepper->setObjectName("cellWidthStepper");
+  cellWidthStepper->setToolTip("width");
+  cellWidthStepper->setGeometry(16, 432, 40, 17);
+  cellWidthLabel = addLabel("cellWidthLabel", "lw", 64, 432);
+  cellHeightStepper = new UpDown(controlPanel);
+  cellHeightStepper->setObjectName("cellHeightStepper");
+  cellHeightStepper->setToolTip("height");
+  cellHeightStepper->setGeometry(16, 456, 40, 17);
+  cellHeightLabel = addLabel("cellHeightLabel", "lh", 63, 456);
+  connect(cellWidthStepper, &UpDown::stepped, this, &MainWindow::cellWidthStepped);
+  connect(cellHeightStepper, &UpDown::stepped, this, &MainWindow::cellHeightStepped);
+  setButton = addButton("setButton", "Set", 16, 480, std::nullopt, &MainWindow::clickSet);
+  resetButton = addButton("resetButton", "Reset", 16, 512, std::nullopt, &MainWindow::clickReset);
+  for (QLabel* l : {charLabel, escLabel, cellWidthLabel, cellHeightLabel})
     l->resize(std::max(l->width(), 96), l->height());
-  Label8->resize(std::max(Label8->width(), 103), Label8->height());
+  modeLabel->resize(std::max(modeLabel->width(), 103), modeLabel->height());
 
   layoutChildren();
   applyScrollBarPolicy();
@@ -372,33 +375,33 @@ void TForm1::buildControls() {
 
 // --- helpers ------------------------------------------------------------------------------
 
-QLabel* TForm1::label(render::Label which) const {
+QLabel* MainWindow::label(render::Label which) const {
   switch (which) {
-    case render::Label::Label8:
-      return Label8;
-    case render::Label::Label4:
-      return Label4;
-    case render::Label::Label3:
-      return Label3;
-    case render::Label::Label10:
-      return Label10;
+    case render::Label::Mode:
+      return modeLabel;
+    case render::Label::Characters:
+      return charLabel;
+    case render::Label::Escapes:
+      return escLabel;
+    case render::Label::Percent:
+      return percentLabel;
   }
-  return Label8;
+  return modeLabel;
 }
 
-void TForm1::message(const QString& text) {
+void MainWindow::message(const QString& text) {
   showMessage(text.toStdString());
 }
 
-void TForm1::showError(const std::exception& error) {
+void MainWindow::showError(const std::exception& error) {
   message(QString::fromUtf8(error.what()));
 }
 
-QString TForm1::saveDialogFileName() const {
+QString MainWindow::saveDialogFileName() const {
   return fromLocal(session_->engine().pageFileBase());
 }
 
-std::optional<QString> TForm1::chooseGifFile(const std::string& name) {
+std::optional<QString> MainWindow::chooseGifFile(const std::string& name) {
   FileDialogOptions options;
   options.filter = "GIF (*.gif *.GIF);;All (*)";
   options.folder = folderOrCurrent(saveDialogFolder_);
@@ -408,61 +411,61 @@ std::optional<QString> TForm1::chooseGifFile(const std::string& name) {
   return chosen;
 }
 
-void TForm1::showCellSize() {
+void MainWindow::showCellSize() {
   const auto& s = engine().state();
-  UpDown1->setPosition(s.CellWidthPx);
-  Label11->setText(QString::number(s.CellWidthPx));
-  UpDown2->setPosition(s.CellHeightPx);
-  Label12->setText(QString::number(s.CellHeightPx));
+  cellWidthStepper->setPosition(s.cellWidth);
+  cellWidthLabel->setText(QString::number(s.cellWidth));
+  cellHeightStepper->setPosition(s.cellHeight);
+  cellHeightLabel->setText(QString::number(s.cellHeight));
 }
 
-void TForm1::placeProbePanel() {
+void MainWindow::placeProbePanel() {
   const auto& s = engine().state();
-  const int w = std::clamp(s.CellWidthPx + 2, 0, QWIDGETSIZE_MAX);
-  const int h = std::clamp(s.CellHeightPx + 2, 0, QWIDGETSIZE_MAX);
-  Panel2->resize(w, h);
-  const int clientHeight = ScrollBox1->viewport()->height();
-  Panel2->move(1, int(std::clamp<long long>((long long)clientHeight - s.CellHeightPx - 2,
-                                            -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+  const int w = std::clamp(s.cellWidth + 2, 0, QWIDGETSIZE_MAX);
+  const int h = std::clamp(s.cellHeight + 2, 0, QWIDGETSIZE_MAX);
+  probePanel->resize(w, h);
+  const int clientHeight = displayArea->viewport()->height();
+  probePanel->move(1, int(std::clamp<long long>((long long)clientHeight - s.cellHeight - 2,
+                                                -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
   const Size probe = engine().probe().size;
-  Label2->resize(probe.width, probe.height);
-  Panel2->raise();
+  probeBox->resize(probe.width, probe.height);
+  probePanel->raise();
 }
 
-void TForm1::layoutChildren() {
-  const int panel = Panel1->isHidden() ? 0 : kPanelWidth;
-  Panel1->setGeometry(width() - kPanelWidth, 0, kPanelWidth, height());
-  ScrollBox1->setGeometry(0, 0, std::max(0, width() - panel), height());
+void MainWindow::layoutChildren() {
+  const int panel = controlPanel->isHidden() ? 0 : kPanelWidth;
+  controlPanel->setGeometry(width() - kPanelWidth, 0, kPanelWidth, height());
+  displayArea->setGeometry(0, 0, std::max(0, width() - panel), height());
 }
 
-void TForm1::applyScrollBarPolicy() {
+void MainWindow::applyScrollBarPolicy() {
   const auto policy = scrollBarsShown_ ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-  ScrollBox1->setHorizontalScrollBarPolicy(policy);
-  ScrollBox1->setVerticalScrollBarPolicy(policy);
+  displayArea->setHorizontalScrollBarPolicy(policy);
+  displayArea->setVerticalScrollBarPolicy(policy);
 }
 
-int TForm1::zoomFactor() const {
-  const QSize area = ScrollBox1 ? ScrollBox1->maximumViewportSize() : QSize();
+int MainWindow::zoomFactor() const {
+  const QSize area = displayArea ? displayArea->maximumViewportSize() : QSize();
   return zoom_.factor(shownSize(), {area.width(), area.height()});
 }
 
-Size TForm1::shownSize() const {
+Size MainWindow::shownSize() const {
   return sceneView() ? scene_.size() : session_->engine().pageImageSize();
 }
 
-void TForm1::placeScene() {
+void MainWindow::placeScene() {
   const long long z = zoomFactor();
   const Size size = scene_.size();
   auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
-  PaintBox1->hide();
-  Image1->hide();
+  viewBox->hide();
+  pageBox->hide();
   sceneBox->setZoom(int(z));
   sceneBox->setGeometry(0, 0, clampSide(size.width * z), clampSide(size.height * z));
   sceneBox->show();
   displayContent->resize(sceneBox->size());
 }
 
-void TForm1::repaintScene() {
+void MainWindow::repaintScene() {
   const session::SceneView::Damage damage = scene_.catchUp();
   if (damage.resized) placeScene();
   if (damage.top >= damage.bottom) return;
@@ -471,36 +474,36 @@ void TForm1::repaintScene() {
   // A long piece is followed downward as it fills, half a screen at a time: every scroll
   // repaints what is shown.
   if (playing_) {
-    QScrollBar* bar = ScrollBox1->verticalScrollBar();
+    QScrollBar* bar = displayArea->verticalScrollBar();
     const long long bottom = (long long)damage.bottom * z;
-    const int shown = ScrollBox1->viewport()->height();
+    const int shown = displayArea->viewport()->height();
     if (bottom > (long long)bar->value() + shown)
       bar->setValue(int(std::min<long long>(bottom - shown / 2, bar->maximum())));
   }
 }
 
-void TForm1::syncDisplay() {
+void MainWindow::syncDisplay() {
   if (sceneView()) {
     placeScene();
     sceneBox->update();
-    Label2->resize(engine().probe().size.width, engine().probe().size.height);
-    Label2->update();
+    probeBox->resize(engine().probe().size.width, engine().probe().size.height);
+    probeBox->update();
     return;
   }
   sceneBox->hide();
-  PaintBox1->show();
+  viewBox->show();
   // The zoom multiplies every place and size of the display area; the engine's stay as they are.
   const long long z = zoomFactor();
   const Size page = engine().pageImageSize();
   const Size view = engine().viewSize();
   const long long top = engine().pageImageTop() * z;
   auto clampSide = [](long long v) { return int(std::clamp<long long>(v, 0, QWIDGETSIZE_MAX)); };
-  PaintBox1->setZoom(int(z));
-  Image1->setZoom(int(z));
-  PaintBox1->setGeometry(0, 0, clampSide(view.width * z), clampSide(view.height * z));
-  Image1->setGeometry(0, int(std::clamp<long long>(top, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)),
-                      clampSide(page.width * z), clampSide(page.height * z));
-  Image1->setVisible(engine().pageImageVisible());
+  viewBox->setZoom(int(z));
+  pageBox->setZoom(int(z));
+  viewBox->setGeometry(0, 0, clampSide(view.width * z), clampSide(view.height * z));
+  pageBox->setGeometry(0, int(std::clamp<long long>(top, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)),
+                       clampSide(page.width * z), clampSide(page.height * z));
+  pageBox->setVisible(engine().pageImageVisible());
   // The scroll range covers the children, as a scroll box's does.
   long long contentW = view.width * z;
   long long contentH = view.height * z;
@@ -509,22 +512,22 @@ void TForm1::syncDisplay() {
     contentH = std::max<long long>(contentH, top + page.height * z);
   }
   displayContent->resize(clampSide(contentW), clampSide(contentH));
-  Label2->resize(engine().probe().size.width, engine().probe().size.height);
-  PaintBox1->update();
-  Image1->update();
-  Label2->update();
+  probeBox->resize(engine().probe().size.width, engine().probe().size.height);
+  viewBox->update();
+  pageBox->update();
+  probeBox->update();
 }
 
-void TForm1::repaintIfDue(bool force) {
+void MainWindow::repaintIfDue(bool force) {
   if (!force && sinceRepaint_.elapsed() < kFrameInterval.count()) return;
   sinceRepaint_.restart();
   if (sceneView()) {
     repaintScene();
   } else if (pageDirty_ || viewDirty_) {
     syncDisplay();
-    ScrollBox1->viewport()->repaint();
+    displayArea->viewport()->repaint();
   }
-  if (probeDirty_) Panel2->repaint();
+  if (probeDirty_) probePanel->repaint();
   pageDirty_ = viewDirty_ = probeDirty_ = false;
   if (playing_) {
     // Keeps the window system answered (expose, ping, close); the input filter drops keys and
@@ -535,7 +538,7 @@ void TForm1::repaintIfDue(bool force) {
 
 // --- handlers -----------------------------------------------------------------------------
 
-void TForm1::FormKeyPress(QChar key) {
+void MainWindow::letterKey(QChar key) {
   if (playing_) return;
   guarded([&] {
     switch (key.toUpper().unicode()) {
@@ -543,9 +546,9 @@ void TForm1::FormKeyPress(QChar key) {
         message(helpText());
         break;
       case 'M':
-        Panel1->setVisible(Panel1->isHidden());
+        controlPanel->setVisible(controlPanel->isHidden());
         update();
-        FormResize();
+        layoutAfterResize();
         break;
       case 'B':
         scrollBarsShown_ = !scrollBarsShown_;
@@ -557,28 +560,28 @@ void TForm1::FormKeyPress(QChar key) {
         update();
         break;
       case 'O':
-        BitBtn2Click();
+        clickFile();
         break;
       case 'V':
-        if (BitBtn5->isEnabled()) {
-          BitBtn5Click();
+        if (playButton->isEnabled()) {
+          clickPlay();
         } else {
           message(kNoFileSelected);
         }
         break;
       case 'S':
-        if (BitBtn3->isEnabled()) {
-          BitBtn3Click();
+        if (saveButton->isEnabled()) {
+          clickSave();
         } else {
           message(kNoImageExisting);
         }
         break;
       case 'D':
-        BitBtn1Click();
+        clickFont();
         break;
       case 'P':
-        if (BitBtn4->isEnabled()) {
-          BitBtn4Click();
+        if (printButton->isEnabled()) {
+          clickPrint();
         } else {
           message(kNoImageExisting);
         }
@@ -609,7 +612,7 @@ void TForm1::FormKeyPress(QChar key) {
   placeProbePanel();
 }
 
-void TForm1::toggleFullscreen() {
+void MainWindow::toggleFullscreen() {
   const bool wasVisible = isVisible();
   if (bordered_) {
     // Remember the bordered window's frame position and size; a maximized window's are its
@@ -645,23 +648,23 @@ void TForm1::toggleFullscreen() {
   }
 }
 
-void TForm1::FormResize() {
+void MainWindow::layoutAfterResize() {
   update();
   layoutChildren();
   if (zoom_.fit()) syncDisplay();
-  ScrollBox1->update();
+  displayArea->update();
   placeProbePanel();
 }
 
-bool TForm1::FormCloseQuery() {
+bool MainWindow::mayClose() {
   return ask(kCloseQuestion);
 }
 
-void TForm1::FormActivate() {
+void MainWindow::windowActivated() {
   session_->activate();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // During a playback the close box stops it; the question comes when it has wound up.
   if (playing_) {
     closeAfterPlayback_ = true;
@@ -669,28 +672,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!FormCloseQuery()) {
+  if (!mayClose()) {
     event->ignore();
     return;
   }
   event->accept();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  FormResize();
+  layoutAfterResize();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   layoutChildren();
   if (firstShow_) {
     firstShow_ = false;
-    FormActivate();
+    windowActivated();
   }
 }
 
-bool TForm1::openFile(const QString& path) {
+bool MainWindow::openFile(const QString& path) {
   if (!QFileInfo(path).isFile()) {
     message(session::kFileNotFoundPrefix + path);
     return false;
@@ -703,12 +706,12 @@ bool TForm1::openFile(const QString& path) {
   return chosen;
 }
 
-void TForm1::chooseAnsiFile(const QString& path) {
+void MainWindow::chooseAnsiFile(const QString& path) {
   session_->chooseFile(localPath(path));
   showChosenFile();
 }
 
-bool TForm1::useBitmapFont(const QString& nameOrPath) {
+bool MainWindow::useBitmapFont(const QString& nameOrPath) {
   try {
     auto font = loadBitmapFont(localPath(nameOrPath));
     FontChoice choice;
@@ -721,7 +724,7 @@ bool TForm1::useBitmapFont(const QString& nameOrPath) {
   }
 }
 
-void TForm1::showChosenFile() {
+void MainWindow::showChosenFile() {
   recent_.add(session_->fileName());
   {
     QStringList stored;
@@ -732,12 +735,12 @@ void TForm1::showChosenFile() {
   const QString folder = QFileInfo(fromLocal(session_->fileName())).absolutePath();
   openDialogFolder_ = folder;
   pictureDialogFolder_ = folder;
-  BitBtn5->setEnabled(true);
+  playButton->setEnabled(true);
   if (sceneView()) startScene();
   syncDisplay();
 }
 
-void TForm1::fileCommand() {
+void MainWindow::fileCommand() {
   FileDialogOptions options;
   options.filter =
       "ANSI (*.ans *.ANS);;ANSI Print (*.pri *.PRI);;"
@@ -749,7 +752,7 @@ void TForm1::fileCommand() {
   chooseAnsiFile(*chosen);
 }
 
-void TForm1::previewCommand() {
+void MainWindow::previewCommand() {
   session::prepareGifPreview();
   FileDialogOptions options;
   options.title = kPreviewTitle;
@@ -760,16 +763,16 @@ void TForm1::previewCommand() {
   if (session_->choosePreviewedGif(localPath(*chosen))) showChosenFile();
 }
 
-void TForm1::playCommand() {
+void MainWindow::playCommand() {
   if (!session_->checkFileToPlay()) {
-    BitBtn5->setEnabled(false);
+    playButton->setEnabled(false);
     return;
   }
   if (!session::drawnByEngine(session_->fileName())) {
     playInSceneView();
     return;
   }
-  if (CheckBox1->isChecked()) {
+  if (playSaveBox->isChecked()) {
     const auto chosen = chooseGifFile(session_->proposedPageFileName());
     if (!chosen) return;
     session_->setPageFileName(localPath(*chosen));
@@ -782,9 +785,9 @@ void TForm1::playCommand() {
     syncDisplay();
   }
   struct Playing {
-    TForm1& form;
+    MainWindow& form;
     bool scene;
-    Playing(TForm1& f, bool s) : form(f), scene(s) {
+    Playing(MainWindow& f, bool s) : form(f), scene(s) {
       form.playing_ = true;
       form.inputFilter_->setBlocking(true);
       if (scene) form.engine().setByteObserver(&form.scene_);
@@ -814,7 +817,7 @@ void TForm1::playCommand() {
   }
 }
 
-void TForm1::saveCommand() {
+void MainWindow::saveCommand() {
   if (sceneView()) {
     saveScenePicture();
     return;
@@ -824,11 +827,11 @@ void TForm1::saveCommand() {
   session_->save(localPath(*chosen));
 }
 
-void TForm1::printCommand() {
+void MainWindow::printCommand() {
   session_->print([this](const Bitmap& picture) { dialogs_->print(picture); });
 }
 
-void TForm1::fontCommand() {
+void MainWindow::fontCommand() {
   // The dialog starts from the probe's font as it is now: a playback leaves it bold, in the
   // colour of the last foreground.
   FontChoice current = fontChoice_;
@@ -837,13 +840,13 @@ void TForm1::fontCommand() {
   current.underline = probe.style == FontStyle::Underline;
   current.color = toQColor(probe.foreground);
   engine().setProbeCaption('A');
-  Label2->update();
+  probeBox->update();
   const auto chosen = dialogs_->chooseFont(current);
   if (!chosen) return;
   applyFont(*chosen, makeGlyphPainter(*chosen));
 }
 
-void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter) {
+void MainWindow::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter) {
   fontChoice_ = choice;
   const FontStyle style = choice.underline ? FontStyle::Underline
                           : choice.bold    ? FontStyle::Bold
@@ -854,9 +857,9 @@ void TForm1::applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPain
   placeProbePanel();
 }
 
-void TForm1::setCommand() {
+void MainWindow::setCommand() {
   try {
-    session_->set(UpDown1->position(), UpDown2->position());
+    session_->set(cellWidthStepper->position(), cellHeightStepper->position());
   } catch (...) {
     syncDisplay();
     throw;
@@ -864,57 +867,57 @@ void TForm1::setCommand() {
   syncDisplay();
 }
 
-void TForm1::resetCommand() {
+void MainWindow::resetCommand() {
   session_->reset();
   showCellSize();
 }
 
-void TForm1::UpDown1Click() {
-  Label11->setText(QString::number(UpDown1->position()));
-  Label12->setText(QString::number(UpDown2->position()));
+void MainWindow::cellWidthStepped() {
+  cellWidthLabel->setText(QString::number(cellWidthStepper->position()));
+  cellHeightLabel->setText(QString::number(cellHeightStepper->position()));
 }
 
-void TForm1::UpDown2Changing() {
-  UpDown1Click();
+void MainWindow::cellHeightStepped() {
+  cellWidthStepped();
 }
 
 // Each command shows what it does not handle itself in the error box, and the window stays usable.
-void TForm1::BitBtn1Click() {
+void MainWindow::clickFont() {
   guarded([this] { fontCommand(); });
 }
-void TForm1::BitBtn2Click() {
+void MainWindow::clickFile() {
   guarded([this] { fileCommand(); });
 }
-void TForm1::BitBtn3Click() {
+void MainWindow::clickSave() {
   guarded([this] { saveCommand(); });
 }
-void TForm1::BitBtn4Click() {
+void MainWindow::clickPrint() {
   guarded([this] { printCommand(); });
 }
-void TForm1::BitBtn5Click() {
+void MainWindow::clickPlay() {
   guarded([this] { playCommand(); });
 }
-void TForm1::BitBtn6Click() {
+void MainWindow::clickPreview() {
   guarded([this] { previewCommand(); });
 }
-void TForm1::Button1Click() {
+void MainWindow::clickSet() {
   guarded([this] { setCommand(); });
 }
-void TForm1::Button2Click() {
+void MainWindow::clickReset() {
   guarded([this] { resetCommand(); });
 }
 
 // --- session::Host ------------------------------------------------------------------------
 
 // A recording plays as tapestra-cli record does: no page files, no question at a new page.
-bool TForm1::playSave() const {
-  return CheckBox1->isChecked() && !recording_;
+bool MainWindow::playSave() const {
+  return playSaveBox->isChecked() && !recording_;
 }
-bool TForm1::stopAtNewPage() const {
-  return CheckBox2->isChecked() && !recording_;
+bool MainWindow::stopAtNewPage() const {
+  return stopAtNewPageBox->isChecked() && !recording_;
 }
 
-void TForm1::setLabel(render::Label which, const std::string& text) {
+void MainWindow::setLabel(render::Label which, const std::string& text) {
   QLabel* l = label(which);
   l->setText(recording_ && text == render::kModePlay ? QString(kModeRecord)
                                                      : QString::fromStdString(text));
@@ -922,87 +925,87 @@ void TForm1::setLabel(render::Label which, const std::string& text) {
   l->repaint();
 }
 
-void TForm1::setSaveAndPrintEnabled(bool enabled) {
+void MainWindow::setSaveAndPrintEnabled(bool enabled) {
   sceneOnlySave_ = false;
-  BitBtn3->setEnabled(enabled);
-  BitBtn4->setEnabled(enabled);
+  saveButton->setEnabled(enabled);
+  printButton->setEnabled(enabled);
 }
 
-void TForm1::messageBox(const std::string& text) {
+void MainWindow::messageBox(const std::string& text) {
   dialogs_->message(QString::fromStdString(text));
 }
 
-void TForm1::continueBox(const std::string& text) {
+void MainWindow::continueBox(const std::string& text) {
   dialogs_->confirm(QString::fromStdString(text), false,
                     QPoint(frameGeometry().width() - 120, frameGeometry().height() - 120));
 }
 
-bool TForm1::questionBox(const std::string& text) {
+bool MainWindow::questionBox(const std::string& text) {
   return dialogs_->confirm(QString::fromStdString(text), true) != Answer::No;
 }
 
-void TForm1::activated() {
+void MainWindow::activated() {
   showCellSize();
   placeProbePanel();
   syncDisplay();
 }
 
-void TForm1::beep() {
+void MainWindow::beep() {
   dialogs_->beep();
 }
 
-void TForm1::refreshWindow() {
+void MainWindow::refreshWindow() {
   pageDirty_ = viewDirty_ = probeDirty_ = true;
   syncDisplay();
   repaint();
 }
 
-void TForm1::refreshPageImage() {
+void MainWindow::refreshPageImage() {
   pageDirty_ = true;
   repaintIfDue();
 }
 
-void TForm1::refreshProbe() {
+void MainWindow::refreshProbe() {
   probeDirty_ = true;
   repaintIfDue();
 }
 
-void TForm1::refreshView() {
+void MainWindow::refreshView() {
   viewDirty_ = true;
   repaintIfDue();
 }
 
-void TForm1::hideScrollBars() {
+void MainWindow::hideScrollBars() {
   scrollBarsShown_ = false;
   applyScrollBarPolicy();
 }
 
 // --- zoom, recent files, drops, the display area's menu, key I -------------------------------
 
-void TForm1::zoomChanged() {
+void MainWindow::zoomChanged() {
   settings_.setZoom(zoom_.stored());
   syncDisplay();
   placeProbePanel();
 }
 
-void TForm1::setZoom(int stored) {
+void MainWindow::setZoom(int stored) {
   zoom_.restore(stored);
   zoomChanged();
 }
 
-void TForm1::zoomIn() {
-  const QSize area = ScrollBox1->maximumViewportSize();
+void MainWindow::zoomIn() {
+  const QSize area = displayArea->maximumViewportSize();
   zoom_.zoomIn(shownSize(), {area.width(), area.height()});
   zoomChanged();
 }
 
-void TForm1::zoomOut() {
-  const QSize area = ScrollBox1->maximumViewportSize();
+void MainWindow::zoomOut() {
+  const QSize area = displayArea->maximumViewportSize();
   zoom_.zoomOut(shownSize(), {area.width(), area.height()});
   zoomChanged();
 }
 
-bool TForm1::keyEvent(const QKeyEvent& e) {
+bool MainWindow::keyEvent(const QKeyEvent& e) {
   const auto mods = e.modifiers();
   const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (playing_) {
@@ -1032,7 +1035,7 @@ bool TForm1::keyEvent(const QKeyEvent& e) {
   return false;
 }
 
-void TForm1::openRecent(const QString& path) {
+void MainWindow::openRecent(const QString& path) {
   if (!RecentFiles::exists(localPath(path))) {
     recent_.remove(localPath(path));
     QStringList stored;
@@ -1044,7 +1047,7 @@ void TForm1::openRecent(const QString& path) {
   guarded([&] { chooseAnsiFile(path); });
 }
 
-void TForm1::openDropped(const QString& path) {
+void MainWindow::openDropped(const QString& path) {
   guarded([&] {
     if (QFileInfo(path).suffix().compare("gif", Qt::CaseInsensitive) == 0) {
       if (session_->choosePreviewedGif(localPath(path))) showChosenFile();
@@ -1067,11 +1070,11 @@ std::optional<QString> droppedFile(const QMimeData* data) {
 
 }  // namespace
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!playing_ && droppedFile(event->mimeData())) event->acceptProposedAction();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
   const auto path = droppedFile(event->mimeData());
   if (playing_ || !path) return;
   event->acceptProposedAction();
@@ -1080,13 +1083,13 @@ void TForm1::dropEvent(QDropEvent* event) {
       this, [this, file = *path] { openDropped(file); }, Qt::QueuedConnection);
 }
 
-session::SceneOptions TForm1::sceneOptions() const {
+session::SceneOptions MainWindow::sceneOptions() const {
   session::SceneOptions options;
   options.allBytes = playAllBytes();
   return options;
 }
 
-void TForm1::startScene() {
+void MainWindow::startScene() {
   if (session_->fileName().empty()) {
     scene_.reset();
     return;
@@ -1095,7 +1098,7 @@ void TForm1::startScene() {
   scene_.catchUp();
 }
 
-void TForm1::playInSceneView() {
+void MainWindow::playInSceneView() {
   if (!sceneOnlySaid_) {
     sceneOnlySaid_ = true;
     message(kSceneOnlyText);
@@ -1109,22 +1112,22 @@ void TForm1::playInSceneView() {
     message(QString::fromLocal8Bit(scene_.error().c_str()));
   // The piece is there to save as Scene view saves it; the page has nothing to print.
   sceneOnlySave_ = scene_.hasScene() && scene_.error().empty();
-  BitBtn3->setEnabled(sceneOnlySave_);
+  saveButton->setEnabled(sceneOnlySave_);
 }
 
-void TForm1::setSceneView(bool on) {
+void MainWindow::setSceneView(bool on) {
   if (on == sceneView()) return;
   settings_.setSceneView(on);
   if (on) {
     startScene();
     // After a playback the picture of this file is there to see and to save: the whole piece.
-    if (BitBtn3->isEnabled()) {
+    if (saveButton->isEnabled()) {
       scene_.beforeByte(std::numeric_limits<std::int64_t>::max() - 1);
       scene_.catchUp();
     }
   } else {
     scene_.reset();
-    if (sceneOnlySave_) BitBtn3->setEnabled(false);
+    if (sceneOnlySave_) saveButton->setEnabled(false);
     sceneOnlySave_ = false;
   }
   syncDisplay();
@@ -1132,7 +1135,7 @@ void TForm1::setSceneView(bool on) {
   if (gallery_ && gallery_->isVisible()) galleryCommand();
 }
 
-void TForm1::saveScenePicture() {
+void MainWindow::saveScenePicture() {
   FileDialogOptions options;
   options.filter = "PNG (*.png *.PNG);;GIF (*.gif *.GIF);;All (*)";
   options.folder = folderOrCurrent(saveDialogFolder_);
@@ -1152,12 +1155,12 @@ void TForm1::saveScenePicture() {
   }
 }
 
-void TForm1::setPlayAllBytes(bool all) {
+void MainWindow::setPlayAllBytes(bool all) {
   settings_.setPlayAllBytes(all);
   engine().setPlayAllBytes(all);
 }
 
-std::unique_ptr<QMenu> TForm1::displayMenu() {
+std::unique_ptr<QMenu> MainWindow::displayMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName("displayMenu");
   QMenu* zoom = menu->addMenu("&Zoom");
@@ -1178,8 +1181,8 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
   factors->addAction(fit);
   connect(fit, &QAction::triggered, this, [this] { setZoom(ZoomModel::kFitStored); });
   zoom->addSeparator();
-  connect(zoom->addAction("Zoom in\tCtrl++"), &QAction::triggered, this, &TForm1::zoomIn);
-  connect(zoom->addAction("Zoom out\tCtrl+-"), &QAction::triggered, this, &TForm1::zoomOut);
+  connect(zoom->addAction("Zoom in\tCtrl++"), &QAction::triggered, this, &MainWindow::zoomIn);
+  connect(zoom->addAction("Zoom out\tCtrl+-"), &QAction::triggered, this, &MainWindow::zoomOut);
   connect(zoom->addAction("Natural size\tCtrl+0"), &QAction::triggered, this,
           [this] { setZoom(1); });
 
@@ -1197,7 +1200,7 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
 
   QAction* record = menu->addAction("Re&cord...");
   record->setObjectName("record");
-  record->setEnabled(BitBtn5->isEnabled());
+  record->setEnabled(playButton->isEnabled());
   // Started once the menu has closed: a recording may last long.
   connect(record, &QAction::triggered, this, [this] {
     QMetaObject::invokeMethod(
@@ -1221,15 +1224,15 @@ std::unique_ptr<QMenu> TForm1::displayMenu() {
   return menu;
 }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-  if (playing_ || !ScrollBox1->geometry().contains(event->pos())) {
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (playing_ || !displayArea->geometry().contains(event->pos())) {
     event->ignore();
     return;
   }
   displayMenu()->exec(event->globalPos());
 }
 
-void TForm1::sauceCommand() {
+void MainWindow::sauceCommand() {
   if (session_->fileName().empty()) {
     message(kNoFileSelected);
     return;
@@ -1238,15 +1241,15 @@ void TForm1::sauceCommand() {
   message(QString::fromStdString(sauceBoxText(render::readSauce(file))));
 }
 
-GalleryWindow& TForm1::gallery() {
+GalleryWindow& MainWindow::gallery() {
   if (!gallery_) {
     gallery_ = new GalleryWindow(this);
-    connect(gallery_, &GalleryWindow::fileChosen, this, &TForm1::chooseFromGallery);
+    connect(gallery_, &GalleryWindow::fileChosen, this, &MainWindow::chooseFromGallery);
   }
   return *gallery_;
 }
 
-void TForm1::galleryCommand() {
+void MainWindow::galleryCommand() {
   gallery();
   gallery::RenderSettings settings = renderSettingsOf(engine(), playAllBytes());
   settings.scene = sceneView();
@@ -1264,7 +1267,7 @@ void TForm1::galleryCommand() {
   }
 }
 
-void TForm1::chooseFromGallery(const QString& path, bool copy) {
+void MainWindow::chooseFromGallery(const QString& path, bool copy) {
   if (playing_) {  // the gallery is a window of its own, not held by the playback
     dialogs_->beep();
     return;
@@ -1282,7 +1285,7 @@ void TForm1::chooseFromGallery(const QString& path, bool copy) {
   raise();
 }
 
-void TForm1::whileSlowingDown() {
+void MainWindow::whileSlowingDown() {
   // The art builds up visibly at any speed.
   repaintIfDue();
 }

@@ -1,4 +1,4 @@
-#include "app/prn_dialog.h"
+#include "app/print_dialog.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -114,83 +114,87 @@ void showText(QLineEdit* e, const std::string& text) {
 
 }  // namespace
 
-TPrn::TPrn(QWidget* parent) : QDialog(parent) {
+PrintDialog::PrintDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("Prn"));
   setWindowTitle(QStringLiteral("Print Dialog"));
   setFont(formFont(13));
   setFixedSize(379, 384);
   setSizeGripEnabled(false);
 
-  Panel1 = panel(this, "Panel1", {0, 0, 264, 287});
-  Panel1->setAutoFillBackground(true);
-  QPalette black = Panel1->palette();
+  previewPanel = panel(this, "previewPanel", {0, 0, 264, 287});
+  previewPanel->setAutoFillBackground(true);
+  QPalette black = previewPanel->palette();
   black.setColor(QPalette::Window, Qt::black);
-  Panel1->setPalette(black);
-  Image = new QLabel(Panel1);
-  Image->setObjectName(QStringLiteral("Image"));
-  Image->setScaledContents(true);
-  Image->setGeometry(8, 8, 249, 265);
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setGeometry(0, 0, 280, 290);
-  Image1->hide();
+  previewPanel->setPalette(black);
+  preview = new QLabel(previewPanel);
+  preview->setObjectName(QStringLiteral("preview"));
+  preview->setScaledContents(true);
+  preview->setGeometry(8, 8, 249, 265);
+  hiddenPicture = new QLabel(this);
+  hiddenPicture->setObjectName(QStringLiteral("hiddenPicture"));
+  hiddenPicture->setGeometry(0, 0, 280, 290);
+  hiddenPicture->hide();
 
-  Panel3 = panel(this, "Panel3", {264, 0, 115, 287});
-  Button1 = button(Panel3, "Button1", 16, 8, QStringLiteral("Print"));
-  Button2 = button(Panel3, "Button2", 16, 40, QStringLiteral("Setup"));
-  Button3 = button(Panel3, "Button3", 16, 72, QStringLiteral("Exit"));
+  buttonPanel = panel(this, "buttonPanel", {264, 0, 115, 287});
+  printButton = button(buttonPanel, "printButton", 16, 8, QStringLiteral("Print"));
+  setupButton = button(buttonPanel, "setupButton", 16, 40, QStringLiteral("Setup"));
+  exitButton = button(buttonPanel, "exitButton", 16, 72, QStringLiteral("Exit"));
   const QFont heading = formFont(12, true, true);
-  Label12 = label(Panel3, "Label12", 16, 112, QStringLiteral("Druckgroeße"), &heading);
-  Label10 = label(Panel3, "Label10", 16, 136, QString());
-  Label11 = label(Panel3, "Label11", 16, 160, QString());
-  Button5 = button(Panel3, "Button5", 16, 184, QStringLiteral("Reset"));
-  CheckBox1 = new QCheckBox(QStringLiteral("Max"), Panel3);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  CheckBox1->setGeometry(16, 232, 90, 17);
-  CheckBox2 = new QCheckBox(QStringLiteral("Center"), Panel3);
-  CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-  CheckBox2->setGeometry(16, 256, 90, 17);
-  CheckBox2->setChecked(true);
+  printSizeHeading =
+      label(buttonPanel, "printSizeHeading", 16, 112, QStringLiteral("Druckgroeße"), &heading);
+  widthCentimetresLabel = label(buttonPanel, "widthCentimetresLabel", 16, 136, QString());
+  heightCentimetresLabel = label(buttonPanel, "heightCentimetresLabel", 16, 160, QString());
+  resetButton = button(buttonPanel, "resetButton", 16, 184, QStringLiteral("Reset"));
+  maxBox = new QCheckBox(QStringLiteral("Max"), buttonPanel);
+  maxBox->setObjectName(QStringLiteral("maxBox"));
+  maxBox->setGeometry(16, 232, 90, 17);
+  centerBox = new QCheckBox(QStringLiteral("Center"), buttonPanel);
+  centerBox->setObjectName(QStringLiteral("centerBox"));
+  centerBox->setGeometry(16, 256, 90, 17);
+  centerBox->setChecked(true);
 
-  Panel2 = panel(this, "Panel2", {0, 287, 379, 97});
-  Label1 = label(Panel2, "Label1", 16, 8, QStringLiteral("Print Size:(inch)"));
-  Label2 = label(Panel2, "Label2", 128, 8, QStringLiteral("Image Size:(pix)"));
-  Label3 = label(Panel2, "Label3", 240, 8, QStringLiteral("Resolution:(pix/inch)"));
+  sizePanel = panel(this, "sizePanel", {0, 287, 379, 97});
+  printSizeTitle = label(sizePanel, "printSizeTitle", 16, 8, QStringLiteral("Print Size:(inch)"));
+  imageSizeTitle = label(sizePanel, "imageSizeTitle", 128, 8, QStringLiteral("Image Size:(pix)"));
+  resolutionTitle =
+      label(sizePanel, "resolutionTitle", 240, 8, QStringLiteral("Resolution:(pix/inch)"));
   const QFont rowTitle = formFont(17, true);
   const QFont bold = formFont(13, true);
-  Label4 = label(Panel2, "Label4", 8, 35, QStringLiteral("X:"), &rowTitle);
-  Label5 = label(Panel2, "Label5", 8, 67, QStringLiteral("Y:"), &rowTitle);
-  Edit3 = edit(Panel2, "Edit3", {32, 32, 81, 24});
-  Edit4 = edit(Panel2, "Edit4", {32, 64, 81, 24});
-  Label6 = label(Panel2, "Label6", 120, 35, QStringLiteral("="), &bold);
-  Label7 = label(Panel2, "Label7", 120, 67, QStringLiteral("="), &bold);
-  Edit1 = edit(Panel2, "Edit1", {144, 32, 89, 24});
-  Edit2 = edit(Panel2, "Edit2", {144, 64, 89, 24});
-  Edit1->setEnabled(false);
-  Edit2->setEnabled(false);
-  Label8 = label(Panel2, "Label8", 240, 35, QStringLiteral("x"), &bold);
-  Label9 = label(Panel2, "Label9", 240, 67, QStringLiteral("x"), &bold);
+  xTitle = label(sizePanel, "xTitle", 8, 35, QStringLiteral("X:"), &rowTitle);
+  yTitle = label(sizePanel, "yTitle", 8, 67, QStringLiteral("Y:"), &rowTitle);
+  widthInchesEdit = edit(sizePanel, "widthInchesEdit", {32, 32, 81, 24});
+  heightInchesEdit = edit(sizePanel, "heightInchesEdit", {32, 64, 81, 24});
+  xEqualsLabel = label(sizePanel, "xEqualsLabel", 120, 35, QStringLiteral("="), &bold);
+  yEqualsLabel = label(sizePanel, "yEqualsLabel", 120, 67, QStringLiteral("="), &bold);
+  widthPixelsEdit = edit(sizePanel, "widthPixelsEdit", {144, 32, 89, 24});
+  heightPixelsEdit = edit(sizePanel, "heightPixelsEdit", {144, 64, 89, 24});
+  widthPixelsEdit->setEnabled(false);
+  heightPixelsEdit->setEnabled(false);
+  xTimesLabel = label(sizePanel, "xTimesLabel", 240, 35, QStringLiteral("x"), &bold);
+  yTimesLabel = label(sizePanel, "yTimesLabel", 240, 67, QStringLiteral("x"), &bold);
   const auto& askResolutions = printDialogServices().supportedResolutions;
   const QList<int> supported = askResolutions ? askResolutions(currentPrinter()) : QList<int>();
-  ComboBox1 = resolutionList(Panel2, "ComboBox1", {264, 32, 89, 24}, supported);
-  ComboBox2 = resolutionList(Panel2, "ComboBox2", {264, 64, 89, 24}, supported);
+  resolutionXList = resolutionList(sizePanel, "resolutionXList", {264, 32, 89, 24}, supported);
+  resolutionYList = resolutionList(sizePanel, "resolutionYList", {264, 64, 89, 24}, supported);
 
-  // Panels in the order Panel1, Panel2, Panel3; the disabled edits are skipped by Qt itself.
-  QWidget* order[] = {Edit1,   Edit2,   ComboBox1, ComboBox2, Edit3,   Edit4,
-                      Button1, Button2, Button3,   CheckBox2, Button5, CheckBox1};
+  // Panels in the order previewPanel, sizePanel, buttonPanel; the disabled edits are skipped by Qt
+  // itself.
+  QWidget* order[] = {widthPixelsEdit, heightPixelsEdit, resolutionXList, resolutionYList,
+                      widthInchesEdit, heightInchesEdit, printButton,     setupButton,
+                      exitButton,      centerBox,        resetButton,     maxBox};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
   // The dialog opens on the first control of that order that takes the focus.
-  ComboBox1->setFocus();
+  resolutionXList->setFocus();
 
   model_ = std::make_unique<print::PrintSizeModel>(Size{}, QLocale().decimalPoint().toStdString());
 
-  Edit3->installEventFilter(this);
-  Edit4->installEventFilter(this);
-  connect(Edit3, &QLineEdit::textEdited, this, [this](const QString& t) {
-    run([&] { model_->setText(Field::Edit3, t.toStdString()); });
+  widthInchesEdit->installEventFilter(this);
+  heightInchesEdit->installEventFilter(this);
+  connect(widthInchesEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    run([&] { model_->setText(Field::WidthInches, t.toStdString()); });
   });
-  connect(Edit4, &QLineEdit::textEdited, this, [this](const QString& t) {
-    run([&] { model_->setText(Field::Edit4, t.toStdString()); });
+  connect(heightInchesEdit, &QLineEdit::textEdited, this, [this](const QString& t) {
+    run([&] { model_->setText(Field::HeightInches, t.toStdString()); });
   });
   const auto wireList = [this](QComboBox* list, Field field,
                                void (print::PrintSizeModel::*change)()) {
@@ -208,30 +212,30 @@ TPrn::TPrn(QWidget* parent) : QDialog(parent) {
         changed(list->itemText(index));
     });
   };
-  wireList(ComboBox1, Field::ComboBox1, &print::PrintSizeModel::ComboBox1Change);
-  wireList(ComboBox2, Field::ComboBox2, &print::PrintSizeModel::ComboBox2Change);
-  connect(CheckBox1, &QCheckBox::clicked, this, [this](bool checked) {
+  wireList(resolutionXList, Field::ResolutionX, &print::PrintSizeModel::resolutionXChanged);
+  wireList(resolutionYList, Field::ResolutionY, &print::PrintSizeModel::resolutionYChanged);
+  connect(maxBox, &QCheckBox::clicked, this, [this](bool checked) {
     run([&] {
       model_->setMaxChecked(checked);
-      model_->CheckBox1Click();
+      model_->maxClicked();
     });
   });
-  connect(CheckBox2, &QCheckBox::toggled, this,
+  connect(centerBox, &QCheckBox::toggled, this,
           [this](bool checked) { model_->setCenterChecked(checked); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-  connect(Button5, &QPushButton::clicked, this, [this] { FormCreate(); });
+  connect(printButton, &QPushButton::clicked, this, [this] { printClicked(); });
+  connect(setupButton, &QPushButton::clicked, this, [this] { setupClicked(); });
+  connect(exitButton, &QPushButton::clicked, this, [this] { exitClicked(); });
+  connect(resetButton, &QPushButton::clicked, this, [this] { initialise(); });
 }
 
-TPrn::~TPrn() {
+PrintDialog::~PrintDialog() {
   // Hiding the dialog on destruction moves the focus, which must not reach the model any more.
-  Edit3->removeEventFilter(this);
-  Edit4->removeEventFilter(this);
+  widthInchesEdit->removeEventFilter(this);
+  heightInchesEdit->removeEventFilter(this);
   for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
 }
 
-void TPrn::setVisible(bool visible) {
+void PrintDialog::setVisible(bool visible) {
   if (visible && !testAttribute(Qt::WA_Moved)) {
     const QScreen* s = parentWidget() ? parentWidget()->screen() : screen();
     if (s) move(s->availableGeometry().center() - rect().center());
@@ -239,28 +243,28 @@ void TPrn::setVisible(bool visible) {
   QDialog::setVisible(visible);
 }
 
-void TPrn::setJobTitle(const QString& title) {
+void PrintDialog::setJobTitle(const QString& title) {
   jobTitle_ = title;
 }
 
-void TPrn::setPicture(const Bitmap& picture) {
+void PrintDialog::setPicture(const Bitmap& picture) {
   picture_ = picture;
   const QPixmap pixmap = QPixmap::fromImage(toImage(picture_));
-  Image1->setPixmap(pixmap);
-  Image1->resize(pixmap.size());
-  Image->setPixmap(pixmap);
+  hiddenPicture->setPixmap(pixmap);
+  hiddenPicture->resize(pixmap.size());
+  preview->setPixmap(pixmap);
   // A fresh model for this picture, with the form's initial states.
   model_ = std::make_unique<print::PrintSizeModel>(picture_.size(), model_->separator());
-  model_->setMaxChecked(CheckBox1->isChecked());
-  model_->setCenterChecked(CheckBox2->isChecked());
+  model_->setMaxChecked(maxBox->isChecked());
+  model_->setCenterChecked(centerBox->isChecked());
   showModel();
 }
 
-void TPrn::FormCreate() {
-  run([this] { model_->FormCreate(); });
+void PrintDialog::initialise() {
+  run([this] { model_->initialise(); });
 }
 
-void TPrn::run(const std::function<void()>& handler) {
+void PrintDialog::run(const std::function<void()>& handler) {
   QString error;
   try {
     handler();
@@ -271,49 +275,49 @@ void TPrn::run(const std::function<void()>& handler) {
   if (!error.isNull()) printDialogServices().showError(this, error);
 }
 
-void TPrn::showModel() {
+void PrintDialog::showModel() {
   const print::PrintSizeModel& m = *model_;
-  showText(Edit1, m.text(Field::Edit1));
-  showText(Edit2, m.text(Field::Edit2));
-  showText(Edit3, m.text(Field::Edit3));
-  showText(Edit4, m.text(Field::Edit4));
+  showText(widthPixelsEdit, m.text(Field::WidthPixels));
+  showText(heightPixelsEdit, m.text(Field::HeightPixels));
+  showText(widthInchesEdit, m.text(Field::WidthInches));
+  showText(heightInchesEdit, m.text(Field::HeightInches));
   for (auto [list, field] :
-       {std::pair{ComboBox1, Field::ComboBox1}, {ComboBox2, Field::ComboBox2}}) {
+       {std::pair{resolutionXList, Field::ResolutionX}, {resolutionYList, Field::ResolutionY}}) {
     const QString q = QString::fromStdString(m.text(field));
     if (list->currentText() != q) {
       const QSignalBlocker block(list);
       list->setEditText(q);
     }
   }
-  Label10->setText(QString::fromStdString(m.text(Field::Label10)));
-  Label10->adjustSize();
-  Label11->setText(QString::fromStdString(m.text(Field::Label11)));
-  Label11->adjustSize();
-  Image->setGeometry(8, 8, m.previewSize().width, m.previewSize().height);
-  Panel2->setEnabled(m.panel2Enabled());
+  widthCentimetresLabel->setText(QString::fromStdString(m.text(Field::WidthCentimetres)));
+  widthCentimetresLabel->adjustSize();
+  heightCentimetresLabel->setText(QString::fromStdString(m.text(Field::HeightCentimetres)));
+  heightCentimetresLabel->adjustSize();
+  preview->setGeometry(8, 8, m.previewSize().width, m.previewSize().height);
+  sizePanel->setEnabled(m.sizeFieldsEnabled());
 }
 
-bool TPrn::eventFilter(QObject* watched, QEvent* event) {
-  const bool width = watched == Edit3;
-  if (watched == Edit3 || watched == Edit4) {
+bool PrintDialog::eventFilter(QObject* watched, QEvent* event) {
+  const bool width = watched == widthInchesEdit;
+  if (watched == widthInchesEdit || watched == heightInchesEdit) {
     if (event->type() == QEvent::FocusOut) {
       // Focus moving to another control of the form; not the window losing activation (an
       // error box opening, for one).
       const auto reason = static_cast<QFocusEvent*>(event)->reason();
       if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-        run([&] { width ? model_->Edit3Exit() : model_->Edit4Exit(); });
+        run([&] { width ? model_->commitWidth() : model_->commitHeight(); });
       }
     } else if (event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        run([&] { width ? model_->Edit3KeyPress('\r') : model_->Edit4KeyPress('\r'); });
+        run([&] { width ? model_->widthKeyPressed('\r') : model_->heightKeyPressed('\r'); });
       }
     }
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TPrn::Button1Click() {
+void PrintDialog::printClicked() {
   QPrinter& printer = currentPrinter();
   if (!printDialogServices().choosePrinter(printer, this)) return;
   QString status;
@@ -334,11 +338,11 @@ void TPrn::Button1Click() {
   accept();
 }
 
-void TPrn::Button2Click() {
+void PrintDialog::setupClicked() {
   printDialogServices().setupPrinter(currentPrinter(), this);
 }
 
-void TPrn::Button3Click() {
+void PrintDialog::exitClicked() {
   reject();
 }
 
