@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/gallery_model.h"
+#include "app/gallery_tile.h"
 #include "app/local_path.h"
 #include "gallery/thumbnail_cache.h"
 
@@ -78,6 +79,7 @@ GalleryWindow::GalleryWindow(QWidget* parent)
   view_->setSelectionMode(QAbstractItemView::SingleSelection);
   view_->setSpacing(6);
   view_->setModel(model_);
+  view_->setItemDelegate(new GalleryTileDelegate(view_));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);

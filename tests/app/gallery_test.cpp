@@ -6,8 +6,10 @@
 #include <QAction>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "app/fixtures.h"
 #include "app/gallery_model.h"
+#include "app/gallery_tile.h"
 #include "app/gallery_window.h"
 #include "app/main_window.h"
 #include "app/scripted_dialogs.h"
@@ -197,6 +200,55 @@ class GalleryTest : public QObject {
     // Esc closes the gallery.
     QTest::keyClick(g.view(), Qt::Key_Escape);
     QVERIFY(!g.isVisible());
+  }
+
+  // A tile shows three lines under its picture, in a folder as in a pack: name, title, author.
+  void tilesShowNameTitleAndAuthor() {
+    QTemporaryDir dir;
+    QVERIFY(
+        QFile::copy(QString(TAPESTRA_TEST_DATA) + "/sauce/comments1.ans", dir.filePath("art.ans")));
+    const struct {
+      QString source;
+      bool pack;
+      QStringList lines;
+    } cases[] = {
+        {dir.path(), false, {"art.ans", "Test art", "tapestra"}},
+        {QString(TAPESTRA_TEST_DATA) + "/packs/titled.zip",
+         true,
+         {"titled.ans", "Pack title", "Pack author"}},
+    };
+    Window w;
+    GalleryWindow& g = w.form->gallery();
+    for (const auto& c : cases) {
+      c.pack ? g.showPack(c.source) : g.showFolder(c.source);
+      GalleryModel& model = *g.model();
+      QTRY_COMPARE_WITH_TIMEOUT(model.arrived(), 1, 20000);
+      auto* view = g.findChild<QListView*>("galleryView");
+      QVERIFY(view);
+      const QModelIndex tile = model.index(0);
+      QCOMPARE(GalleryTileDelegate::lines(tile.data().toString(), view->fontMetrics(), 1000),
+               c.lines);
+      // Each line is drawn: ink in each of the three bands under the picture.
+      QStyleOptionViewItem option;
+      option.initFrom(view);
+      option.decorationSize = view->iconSize();
+      option.rect = QRect(QPoint(0, 0), view->gridSize());
+      QImage image(option.rect.size(), QImage::Format_RGB32);
+      image.fill(Qt::white);
+      {
+        QPainter painter(&image);
+        view->itemDelegate()->paint(&painter, option, tile);
+      }
+      const int line = view->fontMetrics().height();
+      for (int band = 0; band < 3; ++band) {
+        const int top = 3 + view->iconSize().height() + 3 + band * line;
+        bool ink = false;
+        for (int y = top; y < top + line && y < image.height() && !ink; ++y)
+          for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixel(x, y) != qRgb(255, 255, 255);
+        QVERIFY2(ink, qPrintable(c.source + ": no line " + QString::number(band + 1)));
+      }
+    }
   }
 
   void packMembersAreChosenThroughAPrivateCopy() {
