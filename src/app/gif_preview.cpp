@@ -169,6 +169,8 @@ GifPreviewDialog::GifPreviewDialog(const FileDialogOptions& options, QWidget* pa
   if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
     grid->addWidget(pane_, 0, grid->columnCount(), grid->rowCount(), 1);
   }
+  // The list keeps the width Qt's dialog gives it for its columns; the pane comes beside it.
+  resize(sizeHint() + QSize(pane_->sizeHint().width(), 0));
   connect(this, &QFileDialog::currentChanged, pane_, &GifPreviewPane::load);
 }
 

@@ -248,6 +248,21 @@ class WidgetsTest : public QObject {
     QVERIFY(!pane.animating());
   }
 
+  // The file list of a dialog with a pane is at least as wide as that of Qt's dialog without.
+  static bool listKeepsItsWidth(QFileDialog& dialog, const FileDialogOptions& options) {
+    QFileDialog plain(nullptr, options.title, options.folder, options.filter);
+    plain.setOption(QFileDialog::DontUseNativeDialog, true);
+    plain.show();
+    auto* ours = dialog.findChild<QSplitter*>("splitter");
+    auto* theirs = plain.findChild<QSplitter*>("splitter");
+    if (!ours || !theirs) return false;
+    if (ours->width() < theirs->width()) {
+      qWarning() << "file list" << ours->width() << "wide, Qt's dialog's" << theirs->width();
+      return false;
+    }
+    return true;
+  }
+
   void previewDialogFollowsTheCursor() {
     QTemporaryDir dir;
     const QString path = dir.filePath("shown.gif");
@@ -260,6 +275,8 @@ class WidgetsTest : public QObject {
     moveCursorTo(dialog, path);
     if (QTest::currentTestFailed()) return;
     QTRY_COMPARE(dialog.pane()->caption(), QString("Bild: (30x20)"));
+    // The pane comes beside the list, which keeps the width of Qt's own dialog for its columns.
+    QVERIFY(listKeepsItsWidth(dialog, options));
   }
 
   void fileDialogPreviewFollowsTheCursor() {
@@ -289,6 +306,7 @@ class WidgetsTest : public QObject {
     auto* files = dialog.findChild<QSplitter*>("splitter");
     QVERIFY(files);
     QVERIFY(pane->geometry().left() > files->geometry().right());
+    QVERIFY(listKeepsItsWidth(dialog, options));
   }
 
   void fontDialogOffersBitmapAndSystemFonts() {
