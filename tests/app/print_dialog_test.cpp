@@ -120,7 +120,7 @@ class PrintDialogTest : public QObject {
     }
   }
 
-  void focusLeavingEdit3Commits() {
+  void focusLeavingTheWidthCommits() {
     auto dialog = openDialog();
     typeInto(dialog->widthInchesEdit, QStringLiteral("3"));
     QCOMPARE(dialog->widthCentimetresLabel->text(), QStringLiteral("x: 7.62 cm"));
