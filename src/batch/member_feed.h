@@ -34,7 +34,7 @@ class MemberFeed : public Converter::MemberSource {
   // The member's file is no longer needed; also for a member that will never be fetched.
   void release(const Item& item) override;
 
-  // The spare files, named in advance for signal handlers.
+  // The spare files the members are copied into, in the private folder.
   static std::size_t spareFiles(unsigned workers) { return 4 * std::size_t(workers); }
   static std::filesystem::path sparePath(const Options& options, std::size_t spare);
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,7 +22,6 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/leftovers.h"
 #include "batch/member_feed.h"
 #include "batch/memory_budget.h"
 #include "batch/output_names.h"
@@ -31,8 +29,9 @@
 #include "cli/record_args.h"
 #include "cli/scene_args.h"
 #include "cli/session_args.h"
-#include "cli/stop_signals.h"
 #include "platform/atomic_file.h"
+#include "platform/cleanup_registry.h"
+#include "platform/leftovers.h"
 #include "platform/terminal_text.h"
 
 namespace tapestra::cli {
@@ -63,8 +62,8 @@ struct BatchArgs {
 };
 
 // The first Ctrl-C stops the batch after the files in progress (their partial outputs are
-// removed); a second one ends the program at once (stop_signals.h).
-std::atomic<bool>& stopRequested = StopSignals::requested();
+// removed); a second one ends the program at once (platform/cleanup_registry.h).
+const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
 
 class Progress {
  public:
@@ -206,13 +205,14 @@ int runBatch(const BatchArgs& args) {
                  "--pages or --picture for the pictures\n",
                  a.format.c_str());
   }
-  std::string why;
-  const std::string temp = batch::makePrivateFolder("tapestra-batch", why);
+  // Caught from here on: a signal removes the private folder and the temporaries with it.
+  const cleanup::StopRequests stopRequests;
+  PrivateFolder temp("tapestra-batch");
   if (temp.empty()) {
-    std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(why).c_str());
+    std::fprintf(stderr, "tapestra-cli batch: %s\n", terminalSafe(temp.error()).c_str());
     return 1;
   }
-  o.tempDir = temp;
+  o.tempDir = temp.path();
   // Large cells make pictures of a gigabyte: as many workers as the memory holds.
   const Size probe = painter->probeSize();
   const Size cell = o.cell.value_or(Size{probe.width, probe.height});
@@ -226,10 +226,6 @@ int runBatch(const BatchArgs& args) {
                  fit == 1 ? "" : "s", a.jobs, static_cast<long long>(budget >> 20));
     a.jobs = fit;
   }
-  std::vector<std::string> memberCopies;
-  for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(a.jobs); ++s)
-    memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
-  std::optional<StopSignals> signals(std::in_place, std::move(memberCopies), temp);
 
   // Every file gets a session of its own, with a page picture and a view of a megabyte each (8 x
   // 16 font) and a cell cache. Where the pictures are drawn whole (PNG pages, pictures,
@@ -249,14 +245,12 @@ int runBatch(const BatchArgs& args) {
   o.foldCase = batch::foldsCase(o.outDir);
   const auto items = batch::collectInputs(
       a.inputs, batch::NameFilter(a.globs, /*ansiOnly=*/pageModes), o.maxMemberBytes, o.foldCase);
-  // Temporaries a killed batch left in the output folders go, unless another batch is writing
-  // there now.
-  const batch::OutputFolderLock lock(o.outDir);
-  if (lock.alone()) {
+  // Temporaries a killed batch left in the output folders go, unless a writer is busy there now.
+  {
     std::set<fs::path> folders{o.outDir};
     for (const auto& i : items)
       if (!i.outBase.empty()) folders.insert((o.outDir / i.outBase).parent_path());
-    batch::removeLeftoverTemporaries({folders.begin(), folders.end()});
+    removeLeftoverTemporaries({folders.begin(), folders.end()});
   }
   std::int64_t totalBytes = 0;
   for (const auto& i : items) totalBytes += i.bytes;
@@ -278,9 +272,8 @@ int runBatch(const BatchArgs& args) {
       status = 1;
     }
   }
-  fs::remove_all(o.tempDir, ec);
+  temp.remove();
   progress.summary();
-  signals.reset();
   return endRun(status);
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,15 +20,15 @@
 #include <vector>
 
 #include "batch/batch_run.h"
-#include "batch/leftovers.h"
 #include "batch/member_feed.h"
 #include "batch/output_names.h"
 #include "batch/pack_reader.h"
 #include "batch/site_pages.h"
 #include "cli/commands.h"
 #include "cli/session_args.h"
-#include "cli/stop_signals.h"
 #include "platform/atomic_file.h"
+#include "platform/cleanup_registry.h"
+#include "platform/leftovers.h"
 #include "platform/stream.h"
 #include "platform/terminal_text.h"
 
@@ -48,8 +47,8 @@ struct SiteArgs {
 };
 
 // The first Ctrl-C stops after the pieces in progress; a second ends the program at once
-// (stop_signals.h).
-std::atomic<bool>& stopRequested = StopSignals::requested();
+// (platform/cleanup_registry.h).
+const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
 
 unsigned usableCores() {
   cpu_set_t cpus;
@@ -197,10 +196,11 @@ int runSite(const SiteArgs& a) {
                  ec ? ec.message().c_str() : "not a folder");
     return 1;
   }
-  std::string why;
-  const std::string temp = batch::makePrivateFolder("tapestra-site", why);
+  // Caught from here on: a signal removes the private folder and the temporaries with it.
+  const cleanup::StopRequests stopRequests;
+  PrivateFolder temp("tapestra-site");
   if (temp.empty()) {
-    std::fprintf(stderr, "tapestra-cli site: %s\n", terminalSafe(why).c_str());
+    std::fprintf(stderr, "tapestra-cli site: %s\n", terminalSafe(temp.error()).c_str());
     return 1;
   }
 
@@ -209,26 +209,21 @@ int runSite(const SiteArgs& a) {
   o.mode = batch::Options::Mode::Render;
   o.format = batch::Options::Format::Png;
   o.skipExisting = a.skipExisting;
-  o.tempDir = temp;
+  o.tempDir = temp.path();
   o.foldCase = batch::foldsCase(o.outDir);
   const unsigned workers = a.jobs ? a.jobs : usableCores();
-  std::vector<std::string> memberCopies;
-  for (std::size_t s = 0; s < batch::MemberFeed::spareFiles(workers); ++s)
-    memberCopies.push_back(batch::MemberFeed::sparePath(o, s).string());
-  std::optional<StopSignals> signals(std::in_place, std::move(memberCopies), temp);
 
   const auto items =
       batch::collectInputs(a.inputs, batch::NameFilter(), o.maxMemberBytes, o.foldCase);
-  // Temporaries a killed run left in the gallery's folders go, unless another is writing there.
-  const batch::OutputFolderLock lock(dir);
-  if (lock.alone()) {
+  // Temporaries a killed run left in the gallery's folders go, unless a writer is busy there.
+  {
     std::set<fs::path> folders{dir, o.outDir};
     for (const auto& i : items)
       if (!i.outBase.empty()) {
         folders.insert((o.outDir / i.outBase).parent_path());
         folders.insert((dir / "files" / i.outBase).parent_path());
       }
-    batch::removeLeftoverTemporaries({folders.begin(), folders.end()});
+    removeLeftoverTemporaries({folders.begin(), folders.end()});
   }
   SiteProgress progress(items.size());
   progress.step("pictures");
@@ -316,7 +311,7 @@ int runSite(const SiteArgs& a) {
     pieces.push_back(std::move(p));
     pieceItem.push_back(i);
   }
-  const auto notCopied = copyOriginals(items, copies, temp, o.maxMemberBytes);
+  const auto notCopied = copyOriginals(items, copies, temp.path(), o.maxMemberBytes);
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const auto it = notCopied.find(pieceItem[k]);
     if (it == notCopied.end()) continue;
@@ -326,7 +321,7 @@ int runSite(const SiteArgs& a) {
     pieces[k].original.clear();
     ++failed;
   }
-  fs::remove_all(temp, ec);
+  temp.remove();
   int status = failed || stopRequested.load() ? 1 : 0;
   if (!stopRequested.load()) {
     try {
@@ -342,7 +337,6 @@ int runSite(const SiteArgs& a) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::fprintf(stderr, "%zu pieces, %zu failed, %zu skipped in %.1f s\n", pieces.size(), failed,
                skipped, seconds);
-  signals.reset();
   return endRun(status);
 }
 

@@ -2,21 +2,20 @@
 // Pack members as files of their own, for the players that read files: copied into a folder
 // only this user may enter (mode 0700, made by mkdtemp under $TMPDIR or /tmp), each copy
 // created anew with mode 0600. The folder and what is in it are removed with the object, and
-// when SIGINT or SIGTERM ends the program (a handler is installed as for atomic writes, and
-// calls theirs too).
+// when SIGINT, SIGTERM or SIGHUP ends the program (platform/cleanup_registry.h).
 
 #include <cstdint>
 #include <string>
 
 #include "batch/inputs.h"
 #include "gallery/gallery_items.h"
+#include "platform/leftovers.h"
 
 namespace tapestra::gallery {
 
 class PrivateFolder {
  public:
   PrivateFolder() = default;
-  ~PrivateFolder();
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
 
@@ -29,7 +28,7 @@ class PrivateFolder {
                          std::int64_t maxBytes = batch::kDefaultMaxMemberBytes);
 
  private:
-  std::string path_;
+  tapestra::PrivateFolder folder_;  // made at the first need
 };
 
 // The member the user chose last: one copy at a time, under the member's own file name (so

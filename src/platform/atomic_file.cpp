@@ -2,89 +2,18 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <random>
-#include <thread>
+
+#include "platform/leftovers.h"
 
 namespace tapestra {
 
 namespace {
-
-// The temporaries being written, for the signal handler. A slot's path is written only while
-// its state is Filling, and read by the handler only after it moved the state from Armed to
-// Cleaning, so neither side ever sees a half-written name.
-enum SlotState : int { kFree, kFilling, kArmed, kCleaning };
-
-struct Slot {
-  std::atomic<int> state{kFree};
-  std::atomic<pid_t> owner{0};  // a forked child must not remove its parent's files
-  char path[PATH_MAX] = {};
-};
-
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
-              "the signal handler needs lock-free atomics");
-
-// More writes at once than this still work; the extra ones are simply not cleaned on a signal.
-constexpr int kSlots = 128;
-// Zero from the start (no initializer runs at load): only the slots in use are ever touched.
-constinit Slot g_slots[kSlots];
-
-int armSlot(const std::string& path) {
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = kFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].owner.store(::getpid());
-    g_slots[i].state.store(kArmed);
-    return i;
-  }
-  return -1;
-}
-
-void releaseSlot(int i) {
-  if (i < 0) return;
-  // A handler on another thread may be removing this file right now; wait until it is done.
-  int expected = kArmed;
-  while (!g_slots[i].state.compare_exchange_weak(expected, kFree)) {
-    expected = kArmed;
-    std::this_thread::yield();
-  }
-}
-
-extern "C" void removeAndResignal(int sig) {
-  AtomicFile::removeTemporaryFiles();
-  // SA_RESETHAND has put back the default action: the signal ends the process as it would have.
-  ::raise(sig);
-}
-
-void installSignalHandlers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
-      struct sigaction old {};
-      // A program that ignores the signal or handles it itself keeps its own behaviour.
-      if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
-          old.sa_handler != SIG_DFL) {
-        continue;
-      }
-      struct sigaction action {};
-      action.sa_handler = removeAndResignal;
-      sigemptyset(&action.sa_mask);
-      sigaddset(&action.sa_mask, SIGINT);
-      sigaddset(&action.sa_mask, SIGTERM);
-      sigaddset(&action.sa_mask, SIGHUP);
-      action.sa_flags = SA_RESTART | SA_RESETHAND;
-      ::sigaction(sig, &action, nullptr);
-    }
-  });
-}
 
 std::string folderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -106,16 +35,6 @@ std::string randomSuffix() {
 }
 
 }  // namespace
-
-void AtomicFile::removeTemporaryFiles() noexcept {
-  const pid_t self = ::getpid();
-  for (Slot& slot : g_slots) {
-    int expected = kArmed;
-    if (!slot.state.compare_exchange_strong(expected, kCleaning)) continue;
-    if (slot.owner.load() == self) ::unlink(slot.path);
-    slot.state.store(kArmed);
-  }
-}
 
 namespace {
 
@@ -184,19 +103,21 @@ bool AtomicFile::openDirect() {
 }
 
 void AtomicFile::claimTemporaryName(const std::function<bool(const std::string&)>& make) {
-  installSignalHandlers();
   const std::string folder = folderOf(final_);
+  // What a killed run left here goes before the first temporary of this process in the folder.
+  sweepOnce(folder);
+  // Taken before the temporary exists: a sweep of the folder then leaves it alone.
+  folderLock_ = FolderWriteLock(folder);
   for (int attempt = 0;; ++attempt) {
     const std::string name = inFolder(folder, ".tps" + randomSuffix());
     if (name.size() >= PATH_MAX) fail(target_, ENAMETOOLONG);
-    slot_ = armSlot(name);
+    listed_ = cleanup::Entry(cleanup::Kind::Temporary, name);
     if (make(name)) {
       temp_ = name;
       return;
     }
     const int err = errno;
-    releaseSlot(slot_);
-    slot_ = -1;
+    listed_.release();
     if (err != EEXIST || attempt == 100) fail(target_, err);
   }
 }
@@ -224,8 +145,7 @@ void AtomicFile::openTemporary(const struct stat* existing) {
     stream_ = std::make_unique<FileStream>(fd, target_);
   } catch (...) {
     ::unlink(temp_.c_str());
-    releaseSlot(slot_);
-    slot_ = -1;
+    listed_.release();
     throw;
   }
 }
@@ -235,6 +155,7 @@ bool AtomicFile::openUnnamed() {
   // privilege).
   static const bool procFds = ::access("/proc/self/fd", X_OK) == 0;
   if (!procFds) return false;
+  sweepOnce(folderOf(final_));
   const int fd = ::open(folderOf(final_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return false;  // no unnamed files here, or an error the named temporary reports
   unnamed_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -261,8 +182,8 @@ void AtomicFile::linkUnnamed() {
     return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
   });
   if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(target_, errno);
-  releaseSlot(slot_);
-  slot_ = -1;
+  listed_.release();
+  folderLock_ = FolderWriteLock();
   temp_.clear();
 }
 
@@ -272,7 +193,7 @@ AtomicFile::~AtomicFile() {
   stream_.reset();
   if (!temp_.empty()) {
     ::unlink(temp_.c_str());
-    releaseSlot(slot_);
+    listed_.release();
   }
 }
 
@@ -282,8 +203,8 @@ void AtomicFile::commit() {
     linkUnnamed();
   } else if (!temp_.empty()) {
     if (::rename(temp_.c_str(), final_.c_str()) != 0) fail(target_, errno);
-    releaseSlot(slot_);
-    slot_ = -1;
+    listed_.release();
+    folderLock_ = FolderWriteLock();
   }
   committed_ = true;
 }

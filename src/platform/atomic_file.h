@@ -17,11 +17,12 @@
 // a FIFO, a device or a socket is refused (a FIFO would make the writer wait for a reader).
 // Every message names the target as given, never the temporary file.
 //
-// Signals: the first AtomicFile installs a handler for SIGINT, SIGTERM and SIGHUP, unless the
-// program already ignores or handles the signal. It removes every temporary file still being
-// written and then lets the signal end the process as it would have (the exit status says so). A
-// program with handlers of its own calls removeTemporaryFiles() from them to get the same.
-// Several threads may write files at the same time.
+// Signals: a temporary file is listed for the signals that end the program (SIGINT, SIGTERM and
+// SIGHUP, cleanup_registry.h), which remove it; a program with handlers of its own calls
+// cleanup::removeAllNow() from them to get the same. Several threads may write files at the same
+// time. While a temporary exists the writer holds a shared lock on its folder; before the first
+// write of the process into a folder, the temporaries a killed run left there are removed when
+// no writer holds the folder (leftovers.h).
 //
 // A writer of many new files into one folder (the page files) may ask for an unnamed temporary
 // instead: for a missing target the bytes go to an unnamed file of the folder (O_TMPFILE), which
@@ -35,6 +36,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/cleanup_registry.h"
+#include "platform/leftovers.h"
 #include "platform/stream.h"
 
 struct stat;
@@ -58,25 +61,22 @@ class AtomicFile {
   // target is then untouched).
   void commit();
 
-  // Removes the temporary files of every write of this process still in progress; those writes
-  // then fail at commit. Async-signal-safe: for a program's own SIGINT, SIGTERM or SIGHUP handler.
-  static void removeTemporaryFiles() noexcept;
-
  private:
   bool openDirect();
   void openTemporary(const struct stat* existing);
   // Makes a fresh hidden name beside the target with `make` (false with errno set when it
   // could not), listed before it exists so that a signal at any moment finds it; sets temp_ and
-  // slot_, or fails naming the target.
+  // listed_, or fails naming the target.
   void claimTemporaryName(const std::function<bool(const std::string&)>& make);
   bool openUnnamed();
   void linkUnnamed();
 
-  std::string target_;  // as the caller named it; used in messages
-  std::string final_;   // the file written or replaced, after following links
-  std::string temp_;    // empty when the target is written directly
-  int slot_ = -1;       // entry in the table of temporaries that signals remove
-  int unnamed_ = -1;    // the unnamed temporary (its own descriptor, kept for the link)
+  std::string target_;          // as the caller named it; used in messages
+  std::string final_;           // the file written or replaced, after following links
+  std::string temp_;            // empty when the target is written directly
+  FolderWriteLock folderLock_;  // held while the temporary exists
+  cleanup::Entry listed_;       // the temporary, for the signals
+  int unnamed_ = -1;            // the unnamed temporary (its own descriptor, kept for the link)
   std::unique_ptr<FileStream> stream_;
   bool committed_ = false;
 };

@@ -438,6 +438,8 @@ TEST_F(BatchCommand, CtrlCStopsCleanlyAndSaysHowFarItGot) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      // A test run from a script may have inherited an ignored SIGINT, which the batch keeps.
+      signal(SIGINT, SIG_DFL);
       const std::string redirect = err.string();
       freopen(redirect.c_str(), "w", stderr);
       execl(TAPESTRA_CLI, TAPESTRA_CLI, "batch", "--font", "tiny", big.c_str(),

@@ -60,6 +60,8 @@ class HostileInputs : public tapestra::testing::CliTest {
   pid_t startRecording(const fs::path& rec, const std::string& tmpdir, const fs::path& err) {
     const pid_t pid = fork();
     if (pid == 0) {
+      // A test run from a script may have inherited ignored signals, which the batch keeps.
+      for (const int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
       freopen(err.c_str(), "w", stderr);
       setenv("TMPDIR", tmpdir.c_str(), 1);
       if (chdir(in_.c_str()) != 0) _exit(126);

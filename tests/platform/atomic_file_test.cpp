@@ -258,7 +258,7 @@ TEST_F(AtomicFileTest, RemovingTheTemporariesFailsTheWritesInProgress) {
   AtomicFile file(target);
   file.stream().write("new", 3);
   ASSERT_EQ(names().size(), 2u);
-  AtomicFile::removeTemporaryFiles();
+  cleanup::removeTemporariesNow();
   EXPECT_EQ(names(), std::vector<std::string>{"page.gif"});
   const std::string message = errorOf([&] { file.commit(); });
   EXPECT_EQ(message, "Cannot write file \"" + target + "\": " + std::strerror(ENOENT));
