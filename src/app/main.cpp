@@ -3,7 +3,6 @@
 // the hidden ones of the screenshot script too, are those of session/window_arguments.h.
 
 #include <QApplication>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <cstdio>
@@ -71,11 +70,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (slowDown >= 0) form.slowDownField->setValue(slowDown);
+  if (slowDown >= 0) form.controlPanel->slowDownField->setValue(slowDown);
   if (!file.isEmpty()) form.openFile(file);
   if (!grabPath.isEmpty()) {
     QTimer::singleShot(200, &form, [&] {
-      if (form.playButton->isEnabled()) form.clickPlay();
+      if (form.commands().available(tapestra::app::Command::Play))
+        form.run(tapestra::app::Command::Play);
       const bool saved = form.grab().save(grabPath, "PNG");
       if (!saved) std::fprintf(stderr, "tapestra: cannot write %s\n", qPrintable(grabPath));
       QApplication::exit(saved ? 0 : 1);

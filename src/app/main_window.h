@@ -1,77 +1,46 @@
 #pragma once
-// The main window MainWindow: the display area on the left, the control panel on the right, the
-// letter-key commands and the window's messages. The commands' rules live in the session; each
-// handler reads the controls, calls the session and shows what it returns. The window is the
-// session's host: its boxes, labels, buttons and repaints.
+// The main window MainWindow: the display area on the left, the control panel on the right,
+// the commands as one table of actions (letter key, button, menu entry, enabled state) and the
+// window's messages. The commands' rules live in the session; each command reads the controls,
+// calls the session and shows what it returns. The session plays into the window's host.
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <chrono>
+#include <functional>
 #include <memory>
 
+#include "app/command_state.h"
+#include "app/control_panel.h"
 #include "app/dialog_provider.h"
+#include "app/display_area.h"
 #include "app/font_choice.h"
 #include "app/recent_files.h"
 #include "app/window_settings.h"
+#include "app/window_texts.h"
 #include "app/zoom_model.h"
 #include "render/engine.h"
 #include "session/messages.h"
 #include "session/paced_recording.h"
 #include "session/scene_view.h"
 #include "session/session.h"
-#include "session/session_host.h"
 
-class QCheckBox;
-class QFrame;
+class QAction;
 class QKeyEvent;
-class QLabel;
 class QMenu;
-class QMimeData;
-class QPushButton;
-class QScrollArea;
-class QSpinBox;
 
 namespace tapestra::app {
 
 class GalleryWindow;
 class InputFilter;
-class PictureWidget;
-class UpDown;
-
-// The window's own texts.
-inline constexpr const char* kProgramTitle = " Tapestra 1.0";
-inline constexpr const char* kNoFileSelected = "No file selected.";
-inline constexpr const char* kNoImageExisting = "No image existing.";
-inline constexpr const char* kCloseQuestion = " Close program ? ";
-inline constexpr const char* kPreviewTitle =
-    "Open ANSI file - Select and show GIF file !!!!!!!!!!!!";
-// The MIME name Qt's clipboard knows the GIF unit's clipboard format "GIF Image" by.
-inline constexpr const char* kGifClipboardMime = "image/gif";
-
-// modeLabel while a recording plays.
-inline constexpr const char* kModeRecord = " Mode: REC ";
-
-// The setting of the display area's menu that plays a file's metadata record as text too.
-inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-of-file marker";
-
-// The setting of the display area's menu, and its key, that shows the canvas picture.
-inline constexpr const char* kSceneViewText = "Scene view";
-inline constexpr char kSceneViewKey = 'W';
-// Said the first time Play meets a file the page cannot draw (BIN, XBin, ...).
-inline constexpr const char* kSceneOnlyText =
-    "The page draws ANSI only: this file is played in Scene view.";
-
-// Help (H) and greeting (J), lines separated by CR.
-QString helpText();
-QString greetingText();
+class WindowHost;
 
 // Design layout of the window (Qt logical pixels).
 inline constexpr int kDesignClientWidth = 787;
 inline constexpr int kDesignClientHeight = 548;
-inline constexpr int kPanelWidth = 119;
 
-class MainWindow : public QWidget, private session::Host {
+class MainWindow : public QWidget {
   Q_OBJECT
  public:
   // Without a dialog provider the real Qt dialogs are used; without a settings object, the
@@ -83,7 +52,7 @@ class MainWindow : public QWidget, private session::Host {
   session::Session& session() { return *session_; }
   render::Engine& engine() { return session_->engine(); }
   DialogProvider& dialogs() { return *dialogs_; }
-  bool playing() const { return playing_; }
+  bool playing() const { return commands_.playing(); }
   // The page-file base of Play+Save, as the Play command left the save dialog's file name.
   QString saveDialogFileName() const;
   QString openDialogFolder() const { return openDialogFolder_; }
@@ -96,7 +65,20 @@ class MainWindow : public QWidget, private session::Host {
   const QStringList& clipboardFormats() const { return clipboardFormats_; }
 
   // The slow-down's unit: the wait per byte is (V + 1) units.
-  void setSlowDownUnit(std::chrono::nanoseconds unit) { slowDownUnit = unit; }
+  void setSlowDownUnit(std::chrono::nanoseconds unit);
+
+  // --- the commands ------------------------------------------------------------------------
+  // Which commands can run now.
+  const CommandState& commands() const { return commands_; }
+  // The action of a command: its button, key and menu entry trigger it; enabled as commands()
+  // says.
+  QAction* action(Command command) const { return actions_[std::size_t(command)]; }
+  // Runs a command as its button does (also one that is not available now); what it does not
+  // handle itself is shown in the error box, and the window stays usable.
+  void run(Command command);
+  // A character typed in the window: the command of its key, the message of a command not
+  // available now, or a beep; nothing during a playback.
+  void letterKey(QChar key);
 
   // `tapestra FILE`: opens FILE as the File command does after its dialog; a FILE that is not
   // there shows "File not found: " and the path, and nothing is chosen (false).
@@ -105,9 +87,9 @@ class MainWindow : public QWidget, private session::Host {
   // --- the display area's zoom (painting only: pictures, files and prints keep their size) --
   const ZoomModel& zoomModel() const { return zoom_; }
   // The factor the display area paints with now.
-  int zoomFactor() const;
+  int zoomFactor() const { return displayArea->zoomFactor(); }
   // The size of what the display area shows: the page image, or the scene's picture.
-  Size shownSize() const;
+  Size shownSize() const { return displayArea->shownSize(); }
   // A factor 1 to 8, or ZoomModel::kFitStored for Fit; kept in the settings.
   void setZoom(int stored);
   void zoomIn();
@@ -149,25 +131,21 @@ class MainWindow : public QWidget, private session::Host {
   // font's name, or a path); false with a message on stderr when it cannot be loaded.
   bool useBitmapFont(const QString& nameOrPath);
 
-  // --- handlers ----------------------------------------------------------------------------
-  void letterKey(QChar key);
+  // A bar under the display area, as wide as it (none by default); the window lays it out.
+  void setBottomBar(QWidget* bar);
+
+  // --- window events -----------------------------------------------------------------------
   void layoutAfterResize();
   // True when the window may close.
   bool mayClose();
   void windowActivated();
-  void clickFont();     // Font
-  void clickFile();     // File
-  void clickSave();     // Save
-  void clickPrint();    // Print
-  void clickPlay();     // Play
-  void clickPreview();  // GIFpv
-  void clickSet();      // Set
-  void clickReset();    // Reset
-  void cellWidthStepped();
-  void cellHeightStepped();
 
   // Re-reads the engine's sizes, offsets and pictures into the display area and repaints it.
-  void syncDisplay();
+  void syncDisplay() { displayArea->sync(); }
+
+  // The window's two parts, named as their objectName.
+  DisplayArea* displayArea = nullptr;
+  ControlPanel* controlPanel = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -178,122 +156,82 @@ class MainWindow : public QWidget, private session::Host {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // session::Host
-  bool playSave() const override;
-  bool stopAtNewPage() const override;
-  void setLabel(render::Label label, const std::string& text) override;
-  void setSaveAndPrintEnabled(bool enabled) override;
-  void beep() override;
-  void refreshWindow() override;
-  void refreshPageImage() override;
-  void refreshProbe() override;
-  void refreshView() override;
-  void hideScrollBars() override;
-  void messageBox(const std::string& text) override;
-  void continueBox(const std::string& text) override;
-  bool questionBox(const std::string& text) override;
-  void activated() override;
-  void whileSlowingDown() override;
+  friend class WindowHost;
 
-  void fontCommand();
-  void applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter);
-  void fileCommand();
-  void saveCommand();
-  void printCommand();
-  void playCommand();
-  void previewCommand();
-  void setCommand();
-  void resetCommand();
-  void buildControls();
-  QLabel* label(render::Label which) const;
+  // --- the action table (main_window_actions.cpp) ----------------------------------------------
+  void buildActions();
+  // Each action's enabled state from commands_.
+  void updateActions();
+  void setFileChosen(bool chosen);
+  void setPictureDrawn(bool drawn);
+  void setScenePiece(bool drawn);
+  void setPlaying(bool playing);
+  // Runs a command's work, showing what it does not handle itself.
+  void guarded(const std::function<void()>& work);
   // The window's own boxes; the activation follows them as every box.
   void message(const QString& text);
   // The platform's box for an error no command handles.
   void showError(const std::exception& error);
-  // Runs a command, showing what it does not handle itself.
-  template <typename F>
-  void guarded(F&& command);
+
+  // --- the commands (main_window_commands.cpp) -------------------------------------------------
+  void fileCommand();
+  void previewCommand();
+  void playCommand();
+  void saveCommand();
+  void printCommand();
+  void fontCommand();
+  void applyFont(const FontChoice& choice, std::shared_ptr<const GlyphPainter> painter);
+  void setCommand();
+  void resetCommand();
+  void toggleControlPanel();
+  void toggleScrollBars();
+  void toggleFullscreen();
+  void chooseAnsiFile(const QString& path);
   // Shows the file the session has just chosen: caption, dialog folders, Play enabled.
   void showChosenFile();
   // The save dialog on GIF files, offering `name`; the folder chosen is where it opens next
   // time.
   std::optional<QString> chooseGifFile(const std::string& name);
-  void showCellSize();
-  void placeProbePanel();
-  void layoutChildren();
-  void toggleFullscreen();
-  // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
-  bool keyEvent(const QKeyEvent& event);
-  void chooseAnsiFile(const QString& path);
-  // A file chosen in the gallery, as File chooses it; a member's private copy stays out of the
-  // recent files, since it is gone when the program ends.
-  void chooseFromGallery(const QString& path, bool copy);
-  void zoomChanged();
-  void applyScrollBarPolicy();
-  // Repaints what the playback changed, at most once per screen frame.
-  void repaintIfDue(bool force = false);
-  // The recording itself, once the name and the rate are chosen.
-  void recordInWindow(const std::string& target, const session::RecordOptions& options);
-  // The bytes the chosen file plays (up to the end of the art unless all are drawn).
-  std::int64_t bytesToPlay() const;
-  // Scene view's side of choosing, playing and saving.
+
+  // --- Scene view (main_window_scene.cpp) ------------------------------------------------------
   session::SceneOptions sceneOptions() const;
   void startScene();
   // Play of a file of another format: Scene view, the whole piece at once.
   void playInSceneView();
   void saveScenePicture();
-  // Places the scene's picture in the display area (sizes only).
-  void placeScene();
-  // Reads what the playback took into the scene and repaints the rows that changed.
-  void repaintScene();
+
+  // --- the window --------------------------------------------------------------------------
+  void showCellSize();
+  void placeProbePanel() { displayArea->placeProbePanel(); }
+  void layoutChildren();
+  void setScrollBarsShown(bool shown);
+  // The window's flags for its border.
+  void applyWindowFlags();
+  // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
+  bool keyEvent(const QKeyEvent& event);
+  // A file chosen in the gallery, as File chooses it; a member's private copy stays out of the
+  // recent files, since it is gone when the program ends.
+  void chooseFromGallery(const QString& path, bool copy);
+  void storeRecentFiles();
+  void zoomChanged();
+  // The recording itself, once the name and the rate are chosen.
+  void recordInWindow(const std::string& target, const session::RecordOptions& options);
+  // The bytes the chosen file plays (up to the end of the art unless all are drawn).
+  std::int64_t bytesToPlay() const;
 
   std::shared_ptr<DialogProvider> dialogs_;
   WindowSettings settings_;
   ZoomModel zoom_;
   RecentFiles recent_;
+  CommandState commands_;
+  std::unique_ptr<WindowHost> host_;
   std::unique_ptr<session::Session> session_;
+  std::array<QAction*, kCommandCount> actions_{};
   InputFilter* inputFilter_ = nullptr;
   GalleryWindow* gallery_ = nullptr;
+  QWidget* bottomBar_ = nullptr;
   session::SceneView scene_;
 
- public:
-  // Controls, named as their objectName.
-  QScrollArea* displayArea = nullptr;
-  QWidget* displayContent = nullptr;
-  PictureWidget* viewBox = nullptr;
-  PictureWidget* pageBox = nullptr;
-  PictureWidget* sceneBox = nullptr;
-  QFrame* controlPanel = nullptr;
-  QFrame* probePanel = nullptr;
-  PictureWidget* probeBox = nullptr;
-  QLabel* modeLabel = nullptr;
-  QPushButton* fileButton = nullptr;
-  QPushButton* previewButton = nullptr;
-  QPushButton* playButton = nullptr;
-  QCheckBox* playSaveBox = nullptr;
-  QCheckBox* stopAtNewPageBox = nullptr;
-  QPushButton* saveButton = nullptr;
-  QLabel* helpLabel = nullptr;
-  QPushButton* fontButton = nullptr;
-  QPushButton* printButton = nullptr;
-  QSpinBox* slowDownField = nullptr;
-  QLabel* charLabel = nullptr;
-  QLabel* escLabel = nullptr;
-  QLabel* styleLabel = nullptr;
-  QLabel* boldSample = nullptr;
-  QLabel* underlineSample = nullptr;
-  QLabel* inverseSample = nullptr;
-  QLabel* percentLabel = nullptr;
-  QLabel* resizeFontLabel = nullptr;
-  QFrame* cellSizeFrame = nullptr;
-  UpDown* cellWidthStepper = nullptr;
-  QLabel* cellWidthLabel = nullptr;
-  UpDown* cellHeightStepper = nullptr;
-  QLabel* cellHeightLabel = nullptr;
-  QPushButton* setButton = nullptr;
-  QPushButton* resetButton = nullptr;
-
- private:
   QString openDialogFolder_;
   QString pictureDialogFolder_;
   QString saveDialogFolder_;
@@ -301,22 +239,15 @@ class MainWindow : public QWidget, private session::Host {
   QStringList clipboardFormats_;
   bool bordered_ = true;
   bool scrollBarsShown_ = true;
-  bool playing_ = false;
   bool recording_ = false;
   std::shared_ptr<session::PacingClock> recordingClock_;
   bool firstShow_ = true;
   // The close box or X came during a playback: the close question follows its end.
   bool closeAfterPlayback_ = false;
   bool sceneOnlySaid_ = false;
-  // Save is enabled for the piece Scene view drew of a file the page cannot draw, not for a page.
-  bool sceneOnlySave_ = false;
   // Where the bordered window was (frame position) and its size, for F back from full screen.
   QPoint borderedPosition_;
   QSize borderedSize_;
-  QElapsedTimer sinceRepaint_;
-  bool pageDirty_ = false;
-  bool viewDirty_ = false;
-  bool probeDirty_ = false;
 };
 
 }  // namespace tapestra::app

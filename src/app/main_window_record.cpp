@@ -13,6 +13,7 @@
 #include "app/input_filter.h"
 #include "app/local_path.h"
 #include "app/main_window.h"
+#include "app/window_host.h"
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
@@ -29,14 +30,14 @@ std::int64_t MainWindow::bytesToPlay() const {
 }
 
 void MainWindow::recordCommand() {
-  if (!playButton->isEnabled()) {
-    message(kNoFileSelected);
+  if (!commands_.available(Command::Record)) {
+    message(commands_.unavailableMessage(Command::Record));
     return;
   }
   // A file that has gone is reported before any dialog, as Play reports it.
   if (!QFileInfo::exists(fromLocal(session_->fileName()))) {
     session_->checkFileToPlay();
-    playButton->setEnabled(false);
+    setFileChosen(false);
     return;
   }
   const auto chosen = chooseGifFile(session_->proposedSaveName());
@@ -48,7 +49,7 @@ void MainWindow::recordCommand() {
   if (!options) return;
   settings_.setRecordOptions(*options);
   if (!session_->checkFileToPlay()) {
-    playButton->setEnabled(false);
+    setFileChosen(false);
     return;
   }
   recordInWindow(*target, *options);
@@ -65,28 +66,30 @@ void MainWindow::recordInWindow(const std::string& target, const session::Record
   struct Recording {
     MainWindow& form;
     explicit Recording(MainWindow& f) : form(f) {
-      form.playing_ = form.recording_ = true;
+      form.setPlaying(true);
+      form.recording_ = true;
       form.inputFilter_->setBlocking(true);
       form.session_->setSlowDownText("-1");
     }
     ~Recording() {
-      form.session_->setSlowDownText(form.slowDownField->text().toStdString());
+      form.session_->setSlowDownText(form.controlPanel->slowDownField->text().toStdString());
       form.inputFilter_->setBlocking(false);
-      form.playing_ = form.recording_ = false;
+      form.setPlaying(false);
+      form.recording_ = false;
     }
   };
   std::optional<QString> failure;
   {
     Recording recording(*this);
-    sinceRepaint_.restart();
+    displayArea->restartFrameClock();
     try {
       session::recordInRealTime(*session_, target, options, *recordingClock_,
-                                [this] { repaintIfDue(); });
+                                [this] { displayArea->repaintIfDue(); });
     } catch (const std::exception& e) {
       failure = QString::fromLocal8Bit(e.what());
     }
-    pageDirty_ = viewDirty_ = probeDirty_ = true;
-    repaintIfDue(true);
+    displayArea->allChanged();
+    displayArea->repaintIfDue(true);
     // Keys and clicks given during the recording are dropped, not handled afterwards.
     QApplication::processEvents();
   }
@@ -96,7 +99,7 @@ void MainWindow::recordInWindow(const std::string& target, const session::Record
   }
   syncDisplay();
   if (failure) {
-    beep();
+    host_->beep();
     message(QString(session::kFileError) + QChar(13) + fromLocal(target) +
             " not written: " + *failure);
   }

@@ -98,7 +98,7 @@ class GalleryTest : public QObject {
     // Closed and opened again from the menu: every picture from the cache, the same pixels.
     w.form->gallery().close();
     std::unique_ptr<QMenu> menu = w.form->displayMenu();
-    QAction* entry = menu->findChild<QAction*>("gallery");
+    QAction* entry = menuEntry(*menu, "gallery");
     QVERIFY(entry);
     entry->trigger();
     QVERIFY(w.form->gallery().isVisible());
@@ -143,7 +143,7 @@ class GalleryTest : public QObject {
     font.family = "DejaVu Sans Mono";
     font.pixelSize = 12;
     w.dialogs->fontAnswers.push_back(font);
-    w.form->clickFont();
+    w.form->run(Command::Font);
     w.open(folder_.filePath("a.ans"));
     w.form->galleryCommand();
     GalleryModel& model = *w.form->gallery().model();
@@ -185,7 +185,7 @@ class GalleryTest : public QObject {
     QTest::keyClick(g.view(), Qt::Key_Return);
     QCOMPARE(w.chosen(), folder_.filePath("long.asc"));
     QCOMPARE(w.form->windowTitle(), QString("long.asc"));
-    QVERIFY(w.form->playButton->isEnabled());
+    QVERIFY(w.form->controlPanel->playButton->isEnabled());
     QCOMPARE(w.form->recentFiles().entries().front(), folder_.filePath("long.asc").toStdString());
 
     // A double-click too.
@@ -284,7 +284,7 @@ class GalleryTest : public QObject {
       QVERIFY(QString::fromStdString(f) != first);
 
     // It plays as any file.
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QVERIFY(!w.form->engine().lastPlaybackFailed());
 
     // G with the copy chosen shows its pack again; the next member replaces the copy.

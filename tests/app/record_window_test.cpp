@@ -131,12 +131,13 @@ class RecordWindowTest : public QObject {
     Window w(dir_.filePath("equal.ini"));
     MainWindow& f = *w.form;
     w.open(art_);
-    f.playSaveBox->setChecked(true);   // a recording writes no page files
-    f.slowDownField->setValue(10000);  // nor waits for the slow-down field
+    f.controlPanel->playSaveBox->setChecked(true);   // a recording writes no page files
+    f.controlPanel->slowDownField->setValue(10000);  // nor waits for the slow-down field
     f.setSlowDownUnit(std::chrono::milliseconds(10));
     QStringList modes;
     w.clock->onSleep = [&](nanoseconds) {
-      if (modes.isEmpty()) modes << f.modeLabel->text() << QString::number(f.recording());
+      if (modes.isEmpty())
+        modes << f.controlPanel->modeLabel->text() << QString::number(f.recording());
     };
     w.record(dir_.filePath("window"), rate(19200, 20, 150));
     QCOMPARE(w.dialogs->saveFileCalls.size(), std::size_t(1));
@@ -148,9 +149,9 @@ class RecordWindowTest : public QObject {
     QCOMPARE(modes, (QStringList{QString(kModeRecord), "1"}));
     QVERIFY(helpText().contains(" R = Record"));
     QVERIFY(!f.playing());
-    QCOMPARE(f.modeLabel->text(), QString(render::kModeReady));
-    QVERIFY(f.saveButton->isEnabled());
-    QCOMPARE(f.slowDownField->value(), 10000);
+    QCOMPARE(f.controlPanel->modeLabel->text(), QString(render::kModeReady));
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
+    QCOMPARE(f.controlPanel->slowDownField->value(), 10000);
 
     const QString windowFile = dir_.filePath("window.GIF");  // Save's ".GIF" rule
     QVERIFY(QFileInfo::exists(windowFile));
@@ -270,7 +271,7 @@ class RecordWindowTest : public QObject {
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("second.gif"));
     w.dialogs->recordRateAnswers.push_back(std::nullopt);
     auto menu = w.form->displayMenu();
-    QAction* record = menu->findChild<QAction*>("record");
+    QAction* record = menuEntry(*menu, "record");
     QVERIFY(record && record->isEnabled());
     QCOMPARE(record->text().remove('&'), QString("Record..."));
     record->trigger();
@@ -278,14 +279,15 @@ class RecordWindowTest : public QObject {
     QCOMPARE(w.dialogs->recordRateCalls.size(), std::size_t(1));
     QVERIFY(w.dialogs->recordRateCalls[0].current == chosen);
     QVERIFY(!QFileInfo::exists(dir_.filePath("second.gif")));
-    QVERIFY(w.form->saveButton->isEnabled() == false);  // nothing played yet in this window
+    QVERIFY(w.form->controlPanel->saveButton->isEnabled() ==
+            false);  // nothing played yet in this window
     QCOMPARE(w.dialogs->messages, QStringList());
 
     // Without a file: the key says so, the menu entry is off.
     Window empty(dir_.filePath("empty.ini"));
     QTest::keyClick(empty.form.get(), Qt::Key_R);
     QCOMPARE(empty.dialogs->messages, QStringList{kNoFileSelected});
-    QVERIFY(!empty.form->displayMenu()->findChild<QAction*>("record")->isEnabled());
+    QVERIFY(!menuEntry(*empty.form->displayMenu(), "record")->isEnabled());
   }
 
   // A name that cannot be written: nothing is played, the box says why, the window goes on.

@@ -81,15 +81,15 @@ class SceneViewTest : public QObject {
       MainWindow& f = *w.form;
       QVERIFY(!f.sceneView());
       w.open(art_);
-      QVERIFY(f.viewBox->isVisible());
-      QVERIFY(!f.sceneBox->isVisible());
+      QVERIFY(f.displayArea->viewBox->isVisible());
+      QVERIFY(!f.displayArea->sceneBox->isVisible());
       QTest::keyClick(&f, 'w');
       QVERIFY(f.sceneView());
-      QVERIFY(f.sceneBox->isVisible());
-      QVERIFY(!f.viewBox->isVisible());
+      QVERIFY(f.displayArea->sceneBox->isVisible());
+      QVERIFY(!f.displayArea->viewBox->isVisible());
       QCOMPARE(w.dialogs->beeps, 0);
       std::unique_ptr<QMenu> menu = f.displayMenu();
-      QAction* entry = menu->findChild<QAction*>("sceneView");
+      QAction* entry = menuEntry(*menu, "sceneView");
       QVERIFY(entry && entry->isCheckable() && entry->isChecked());
       QVERIFY(entry->text().startsWith(kSceneViewText));
       QVERIFY(helpText().contains(" W = Scene view"));
@@ -98,7 +98,7 @@ class SceneViewTest : public QObject {
       TestWindow w(settings);
       QVERIFY(w.form->sceneView());
       std::unique_ptr<QMenu> menu = w.form->displayMenu();
-      menu->findChild<QAction*>("sceneView")->trigger();
+      menuEntry(*menu, "sceneView")->trigger();
       QVERIFY(!w.form->sceneView());
     }
     TestWindow w(settings);
@@ -110,45 +110,45 @@ class SceneViewTest : public QObject {
   void playShowsTheCanvasPictureAndLeavesThePageAsItWas() {
     TestWindow page;
     page.open(art_);
-    page.form->clickPlay();
+    page.form->run(Command::Play);
 
     TestWindow w;
     MainWindow& f = *w.form;
     f.setSceneView(true);
     w.open(art_);
-    const QImage before = shown(*f.sceneBox);
+    const QImage before = shown(*f.displayArea->sceneBox);
     QVERIFY(!before.isNull());
     QCOMPARE(before.width(), 800);
     for (int y = 0; y < before.height(); ++y)
       for (int x = 0; x < before.width(); ++x) QCOMPARE(before.pixel(x, y), qRgb(0, 0, 0));
 
-    f.clickPlay();
+    f.run(Command::Play);
     const QImage expected = renderedWhole(art_, dir_.filePath("expected.png"));
     QCOMPARE(expected.size(), QSize(800, 41 * 16));
-    QCOMPARE(f.sceneBox->size(), expected.size());
-    QCOMPARE(shown(*f.sceneBox), expected);
+    QCOMPARE(f.displayArea->sceneBox->size(), expected.size());
+    QCOMPARE(shown(*f.displayArea->sceneBox), expected);
     QVERIFY(expected.pixelColor(0, 0) == QColor(85, 85, 255));  // iCE: bright blue
 
-    QCOMPARE(f.charLabel->text(), page.form->charLabel->text());
-    QCOMPARE(f.escLabel->text(), page.form->escLabel->text());
+    QCOMPARE(f.controlPanel->charLabel->text(), page.form->controlPanel->charLabel->text());
+    QCOMPARE(f.controlPanel->escLabel->text(), page.form->controlPanel->escLabel->text());
     QCOMPARE(w.dialogs->messages, page.dialogs->messages);
     QCOMPARE(w.dialogs->beeps, page.dialogs->beeps);
     QVERIFY(tapestra::testing::sameColours(f.engine().pagePicture(),
                                            page.form->engine().pagePicture()));
-    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
 
     // Zoomed like the page: whole factors, crisp squares.
     f.setZoom(2);
-    QCOMPARE(f.sceneBox->size(), expected.size() * 2);
-    const QImage zoomed = shown(*f.sceneBox);
+    QCOMPARE(f.displayArea->sceneBox->size(), expected.size() * 2);
+    const QImage zoomed = shown(*f.displayArea->sceneBox);
     QCOMPARE(zoomed.pixel(1, 1), expected.pixel(0, 0));
     QCOMPARE(zoomed.pixel(2 * 10 + 1, 2 * 20 + 1), expected.pixel(10, 20));
     f.setZoom(1);
 
     // Leaving Scene view brings the page back as the playback left it.
     f.setSceneView(false);
-    QVERIFY(f.viewBox->isVisible());
-    QVERIFY(!f.sceneBox->isVisible());
+    QVERIFY(f.displayArea->viewBox->isVisible());
+    QVERIFY(!f.displayArea->sceneBox->isVisible());
   }
 
   // Save writes the whole picture, PNG or GIF by the name, the same pixels the view shows;
@@ -158,16 +158,16 @@ class SceneViewTest : public QObject {
     MainWindow& f = *w.form;
     f.setSceneView(true);
     w.open(art_);
-    f.clickPlay();
+    f.run(Command::Play);
     const QImage expected = renderedWhole(art_, dir_.filePath("whole.png"));
 
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved"));
-    f.clickSave();
+    f.run(Command::Save);
     QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("wide.png"));
     QCOMPARE(readFile(dir_.filePath("saved.png")), readFile(dir_.filePath("whole.png")));
 
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved.gif"));
-    f.clickSave();
+    f.run(Command::Save);
     const QImage gif(dir_.filePath("saved.gif"), "GIF");
     QCOMPARE(gif.convertToFormat(QImage::Format_RGB32), expected);
 
@@ -175,13 +175,13 @@ class SceneViewTest : public QObject {
     QVERIFY(writeFile(dir_.filePath("kept.png"), "old"));
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("kept.png"));
     w.dialogs->confirmAnswers.push_back(Answer::No);
-    f.clickSave();
+    f.run(Command::Save);
     QCOMPARE(w.dialogs->confirms.back().text, QString("File exists. Overwrite ?"));
     QCOMPARE(readFile(dir_.filePath("kept.png")), QByteArray("old"));
 
     // A folder that is not there: the reason, and nothing claimed written.
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("no/such/folder/x.png"));
-    f.clickSave();
+    f.run(Command::Save);
     QVERIFY(w.dialogs->messages.back().startsWith("File Error"));
     QVERIFY(w.dialogs->beeps > 0);
   }
@@ -194,11 +194,11 @@ class SceneViewTest : public QObject {
     TestWindow w;
     w.form->setSceneView(true);
     w.open(far);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QVERIFY(!w.dialogs->messages.isEmpty());
     QVERIFY2(w.dialogs->messages.back().contains("1000000 rows"),
              qPrintable(w.dialogs->messages.back()));
-    QCOMPARE(w.form->sceneBox->size(), QSize(640, 16));
+    QCOMPARE(w.form->displayArea->sceneBox->size(), QSize(640, 16));
   }
 
   // A file of another format plays in Scene view, drawn whole, with a word about it the first
@@ -212,27 +212,27 @@ class SceneViewTest : public QObject {
     MainWindow& f = *w.form;
     w.open(bin);
     QVERIFY(!f.sceneView());
-    f.clickPlay();
+    f.run(Command::Play);
     QVERIFY(f.sceneView());
     QCOMPARE(w.dialogs->messages, QStringList{kSceneOnlyText});
     const QImage expected = renderedWhole(bin, dir_.filePath("bin.png"));
     QCOMPARE(expected.size(), QSize(1280, 48));
-    QCOMPARE(shown(*f.sceneBox), expected);
+    QCOMPARE(shown(*f.displayArea->sceneBox), expected);
     // Save writes the piece as Scene view shows it; Print has no page to print.
-    QVERIFY(f.saveButton->isEnabled());
-    QVERIFY(!f.printButton->isEnabled());
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
+    QVERIFY(!f.controlPanel->printButton->isEnabled());
     w.dialogs->saveFileAnswers.push_back(dir_.filePath("saved-bin"));
-    f.clickSave();
+    f.run(Command::Save);
     QCOMPARE(readFile(dir_.filePath("saved-bin.png")), readFile(dir_.filePath("bin.png")));
     f.setSceneView(false);
-    QVERIFY(!f.saveButton->isEnabled());
-    f.clickPlay();
+    QVERIFY(!f.controlPanel->saveButton->isEnabled());
+    f.run(Command::Play);
     QCOMPARE(w.dialogs->messages.size(), 1);
-    QCOMPARE(shown(*f.sceneBox), expected);
+    QCOMPARE(shown(*f.displayArea->sceneBox), expected);
     w.open(art_);
-    f.clickPlay();
+    f.run(Command::Play);
     QCOMPARE(w.dialogs->messages.size(), 1);
-    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
   }
 };
 

@@ -5,6 +5,15 @@
 
 namespace tapestra::app::testing {
 
+QAction* menuEntry(const QMenu& menu, const QString& name) {
+  for (QAction* a : menu.actions()) {
+    if (a->objectName() == name) return a;
+    if (a->menu())
+      if (QAction* inner = menuEntry(*a->menu(), name)) return inner;
+  }
+  return menu.findChild<QAction*>(name);
+}
+
 std::shared_ptr<QSettings> TemporarySettings::make() const {
   return std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
 }
@@ -30,7 +39,7 @@ void TestWindow::make(std::shared_ptr<QSettings> store,
 
 void TestWindow::open(const QString& path) {
   dialogs->openFileAnswers.push_back(path);
-  form->clickFile();
+  form->run(Command::File);
 }
 
 QString TestWindow::chosen() const {

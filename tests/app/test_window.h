@@ -2,6 +2,7 @@
 // The main window as the window tests drive it: scripted dialogs, settings of its own in a
 // temporary file, no slow-down wait; shown and exposed when made.
 
+#include <QMenu>
 #include <QSettings>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,9 @@ struct TemporarySettings {
   std::shared_ptr<QSettings> make() const;
 };
 
+// An entry of a menu (of its submenus too) by its objectName.
+QAction* menuEntry(const QMenu& menu, const QString& name);
+
 struct TestWindow {
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   std::shared_ptr<TemporarySettings> settings;
@@ -27,7 +31,8 @@ struct TestWindow {
 
   // Settings of its own, or those of `shared`.
   explicit TestWindow(std::shared_ptr<TemporarySettings> shared = {});
-  // Settings in `settingsFile`; `beforeShow` prepares the window before it is shown.
+  // Settings in `settingsFile`; `beforeShow` prepares
+  // the window before it is shown.
   explicit TestWindow(const QString& settingsFile,
                       const std::function<void(MainWindow&)>& beforeShow = {});
 

@@ -35,7 +35,7 @@ struct Window : TestWindow {
   using TestWindow::TestWindow;
   QAction* menuAction(const QString& name) {
     menu = form->displayMenu();
-    return menu->findChild<QAction*>(name);
+    return menuEntry(*menu, name);
   }
   std::unique_ptr<QMenu> menu;
 };
@@ -99,23 +99,23 @@ class WindowExtrasTest : public QObject {
     MainWindow& f = *w.form;
     f.setSlowDownUnit(std::chrono::microseconds(20));
     w.open(art);
-    f.playSaveBox->setChecked(true);
+    f.controlPanel->playSaveBox->setChecked(true);
     w.dialogs->saveFileAnswers.push_back(dir.filePath("page.gif"));
     bool wasPlaying = false;
     QTimer::singleShot(50, &f, [&] {
       wasPlaying = f.playing();
       QTest::keyClick(&f, Qt::Key_Escape);
     });
-    f.clickPlay();
+    f.run(Command::Play);
     QVERIFY(wasPlaying);
     QVERIFY(!f.playing());
     const qint64 played = w.state().charCount;
     QVERIFY(played > 0);
     QVERIFY(played < bytes.size());
-    QCOMPARE(f.charLabel->text(), QString("CHR: %1").arg(played));
-    QCOMPARE(f.modeLabel->text(), QString(" Mode: Ready "));
-    QVERIFY(f.saveButton->isEnabled());
-    QVERIFY(f.printButton->isEnabled());
+    QCOMPARE(f.controlPanel->charLabel->text(), QString("CHR: %1").arg(played));
+    QCOMPARE(f.controlPanel->modeLabel->text(), QString(" Mode: Ready "));
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
+    QVERIFY(f.controlPanel->printButton->isEnabled());
     QCOMPARE(w.dialogs->messages, QStringList{});
     QVERIFY(w.dialogs->confirms.empty());
     // The page being drawn was written as the last page.
@@ -161,13 +161,13 @@ class WindowExtrasTest : public QObject {
         f.close();  // what the close box and the system menu do
       }
     });
-    f.clickPlay();
+    f.run(Command::Play);
     QCOMPARE(w.dialogs->confirms.size(), size_t(1));
     QCOMPARE(w.dialogs->confirms[0].text, QString(" Close program ? "));
     QVERIFY(charsAtQuestion > 0);  // asked after the playback ended
     QVERIFY(w.state().charCount < bytes.size());
     QCOMPARE(f.isVisible(), !answerYes);
-    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
   }
 
   // Every zoom factor paints each page pixel as a square of that many pixels per side (device
@@ -179,7 +179,7 @@ class WindowExtrasTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.open(art);
-    f.clickPlay();
+    f.run(Command::Play);
     const Bitmap page = f.engine().pagePicture();
     QCOMPARE(page.size(), (Size{240, 150}));
     QCOMPARE(f.zoomFactor(), 1);
@@ -201,9 +201,9 @@ class WindowExtrasTest : public QObject {
     for (int z : {2, 3, 8}) {
       w.menuAction(QString("zoom%1").arg(z))->trigger();
       QCOMPARE(f.zoomFactor(), z);
-      QCOMPARE(f.pageBox->size(), QSize(240 * z, 150 * z));
+      QCOMPARE(f.displayArea->pageBox->size(), QSize(240 * z, 150 * z));
       // The picture shows from the top-left corner of the display area.
-      const QPixmap shot = f.pageBox->grab(QRect(0, 0, 40 * z, 30 * z));
+      const QPixmap shot = f.displayArea->pageBox->grab(QRect(0, 0, 40 * z, 30 * z));
       const QImage image = shot.toImage().convertToFormat(QImage::Format_RGB32);
       if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") QCOMPARE(shot.devicePixelRatio(), 2.0);
       const int block = int(std::lround(shot.devicePixelRatio() * z));
@@ -271,10 +271,10 @@ class WindowExtrasTest : public QObject {
     MainWindow& f = *w.form;
     QVERIFY(dropOn(f.displayArea->viewport(), art));
     QCOMPARE(f.windowTitle(), QString("X.ANS"));
-    QVERIFY(f.playButton->isEnabled());
+    QVERIFY(f.controlPanel->playButton->isEnabled());
     QCOMPARE(f.openDialogFolder(), dir.path());
     // A GIF picture opens the art beside it, as GIFpv does.
-    QVERIFY(dropOn(f.fileButton, picture));
+    QVERIFY(dropOn(f.controlPanel->fileButton, picture));
     QCOMPARE(QString::fromStdString(f.session().fileName()), pictureArt);
     QCOMPARE(f.windowTitle(), QString("pic.ans"));
     QVERIFY(dropOn(&f, lonely));
@@ -358,17 +358,17 @@ class WindowExtrasTest : public QObject {
       QCOMPARE(all->text(), QString("Draw the bytes after the end-of-file marker"));
       QVERIFY(!all->isChecked());
       w.open(tagged);
-      w.form->clickPlay();
+      w.form->run(Command::Play);
       QCOMPARE(w.state().charCount, art.size());
       all->trigger();
       QVERIFY(w.form->playAllBytes());
-      w.form->clickPlay();
+      w.form->run(Command::Play);
       QCOMPARE(w.state().charCount, bytes.size());
     }
     Window w(settings);
     QVERIFY(w.menuAction("playAllBytes")->isChecked());
     w.open(tagged);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QCOMPARE(w.state().charCount, bytes.size());
   }
 
@@ -377,7 +377,7 @@ class WindowExtrasTest : public QObject {
     QVERIFY(!w.form->openFile("no/such.ans"));
     QCOMPARE(w.dialogs->messages, QStringList{"File not found: no/such.ans"});
     QCOMPARE(w.form->windowTitle(), QString(" Tapestra 1.0"));
-    QVERIFY(!w.form->playButton->isEnabled());
+    QVERIFY(!w.form->controlPanel->playButton->isEnabled());
     QVERIFY(w.form->session().fileName().empty());
   }
 

@@ -1,11 +1,12 @@
-// The window's small models without a window: the zoom, the recent-files list, the text of
-// key I's box and the File dialog's preview text.
+// The window's small models without a window: the commands' keys and availability, the zoom,
+// the recent-files list, the text of key I's box and the File dialog's preview text.
 
 #include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/command_state.h"
 #include "app/file_preview_text.h"
 #include "app/fixtures.h"
 #include "app/local_path.h"
@@ -42,6 +43,54 @@ class WindowModelsTest : public QObject {
     QFETCH(int, areaH);
     QFETCH(int, factor);
     QCOMPARE(ZoomModel::fitFactor({w, h}, {areaW, areaH}), factor);
+  }
+
+  // Each letter names one command and each command has at most one letter; nothing else (not a
+  // lower-case letter: the window upper-cases first) names a command.
+  void commandKeys() {
+    const QString letters = "HMBFOVSDPXJIRGW";
+    QSet<int> seen;
+    for (const QChar letter : letters) {
+      const auto command = commandOfKey(letter.unicode());
+      QVERIFY2(command, qPrintable(QString(letter)));
+      QCOMPARE(keyOfCommand(*command), char(letter.unicode()));
+      QVERIFY(!seen.contains(int(*command)));
+      seen.insert(int(*command));
+    }
+    for (const char32_t other : {U'v', U'A', U'Q', U' ', U'7', U'+', U'\r', U'\u00e9'})
+      QVERIFY(!commandOfKey(other));
+    for (const Command buttonOnly : {Command::Preview, Command::Set, Command::Reset})
+      QCOMPARE(keyOfCommand(buttonOnly), char(0));
+  }
+
+  // What is available follows the session's state: a file for Play and Record, a drawn page for
+  // Save and Print, a piece of Scene view for Save alone.
+  void commandAvailability() {
+    CommandState state;
+    auto available = [&state] {
+      QString s;
+      for (const Command c : {Command::Play, Command::Record, Command::Save, Command::Print})
+        s += state.available(c) ? '1' : '0';
+      return s;
+    };
+    QCOMPARE(available(), QString("0000"));
+    QVERIFY(state.available(Command::File) && state.available(Command::Font) &&
+            state.available(Command::Sauce) && state.available(Command::Set));
+    QCOMPARE(state.unavailableMessage(Command::Play), kNoFileSelected);
+    QCOMPARE(state.unavailableMessage(Command::Record), kNoFileSelected);
+    QCOMPARE(state.unavailableMessage(Command::Save), kNoImageExisting);
+    QCOMPARE(state.unavailableMessage(Command::Print), kNoImageExisting);
+    state.setFileChosen(true);
+    QCOMPARE(available(), QString("1100"));
+    state.setPictureDrawn(true);
+    QCOMPARE(available(), QString("1111"));
+    state.setPictureDrawn(false);
+    state.setScenePiece(true);
+    QCOMPARE(available(), QString("1110"));
+    state.setPictureDrawn(false);  // a playback's start ends the piece's Save too
+    QCOMPARE(available(), QString("1100"));
+    state.setFileChosen(false);
+    QCOMPARE(available(), QString("0000"));
   }
 
   void zoomStepsClampAndStore() {

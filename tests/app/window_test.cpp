@@ -125,15 +125,15 @@ class WindowTest : public QObject {
       QCOMPARE(b->size(), QSize(89, 25));
       QVERIFY(!b->icon().isNull());
     }
-    QCOMPARE(f.setButton->size(), QSize(81, 25));
-    QCOMPARE(f.previewButton->toolTip(), QString("Open file ANSI with Preview"));
-    QCOMPARE(f.slowDownField->toolTip(), QString("SlowDown"));
-    QCOMPARE(f.cellWidthStepper->toolTip(), QString("width"));
-    QCOMPARE(f.cellHeightStepper->toolTip(), QString("height"));
-    QCOMPARE(f.slowDownField->minimum(), 0);
-    QCOMPARE(f.slowDownField->maximum(), 10000);
-    QCOMPARE(f.cellWidthStepper->minimum(), 1);
-    QCOMPARE(f.cellWidthStepper->maximum(), 5000);
+    QCOMPARE(f.controlPanel->setButton->size(), QSize(81, 25));
+    QCOMPARE(f.controlPanel->previewButton->toolTip(), QString("Open file ANSI with Preview"));
+    QCOMPARE(f.controlPanel->slowDownField->toolTip(), QString("SlowDown"));
+    QCOMPARE(f.controlPanel->cellWidthStepper->toolTip(), QString("width"));
+    QCOMPARE(f.controlPanel->cellHeightStepper->toolTip(), QString("height"));
+    QCOMPARE(f.controlPanel->slowDownField->minimum(), 0);
+    QCOMPARE(f.controlPanel->slowDownField->maximum(), 10000);
+    QCOMPARE(f.controlPanel->cellWidthStepper->minimum(), 1);
+    QCOMPARE(f.controlPanel->cellWidthStepper->maximum(), 5000);
     QCOMPARE(f.controlPanel->width(), 119);
     QCOMPARE(f.controlPanel->geometry().right(), f.width() - 1);
     QCOMPARE(f.displayArea->geometry(), QRect(0, 0, f.width() - 119, f.height()));
@@ -143,10 +143,10 @@ class WindowTest : public QObject {
     QCOMPARE(w.state().cellWidth, 3);
     QCOMPARE(w.state().cellHeight, 6);
     QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
-    QCOMPARE(f.pageBox->size(), QSize(240, 150));
-    QCOMPARE(f.cellWidthStepper->position(), 3);
-    QCOMPARE(f.cellHeightStepper->position(), 6);
-    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
+    QCOMPARE(f.displayArea->pageBox->size(), QSize(240, 150));
+    QCOMPARE(f.controlPanel->cellWidthStepper->position(), 3);
+    QCOMPARE(f.controlPanel->cellHeightStepper->position(), 6);
+    QCOMPARE(f.displayArea->probePanel->geometry(), w.expectedProbePanel());
   }
 
   // Every caption of the control panel is drawn whole: none runs past its control's room or
@@ -164,7 +164,7 @@ class WindowTest : public QObject {
       QVERIFY2(box->mapTo(f.controlPanel, room.topRight()).x() < f.controlPanel->width(),
                qPrintable(box->text()));
     }
-    QCOMPARE(f.stopAtNewPageBox->font().pixelSize(), 12);
+    QCOMPARE(f.controlPanel->stopAtNewPageBox->font().pixelSize(), 12);
     for (auto* label : f.controlPanel->findChildren<QLabel*>()) {
       const int right = label->x() + QFontMetrics(label->font()).horizontalAdvance(label->text());
       QVERIFY2(right <= f.controlPanel->width(), qPrintable(label->text()));
@@ -192,11 +192,11 @@ class WindowTest : public QObject {
     QFETCH(int, beeps);
     Window w;
     // The probe panel is placed again after every character.
-    w.form->probePanel->move(50, 50);
+    w.form->displayArea->probePanel->move(50, 50);
     w.type(key);
     QCOMPARE(w.dialogs->messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(w.dialogs->beeps, beeps);
-    QCOMPARE(w.form->probePanel->geometry(), w.expectedProbePanel());
+    QCOMPARE(w.form->displayArea->probePanel->geometry(), w.expectedProbePanel());
   }
 
   void enterBeeps() {
@@ -227,11 +227,11 @@ class WindowTest : public QObject {
 
   void typedDigitReachesTheFocusedField() {
     Window w;
-    w.form->slowDownField->setFocus();
-    w.form->slowDownField->selectAll();
+    w.form->controlPanel->slowDownField->setFocus();
+    w.form->controlPanel->slowDownField->selectAll();
     w.type('4');
     w.type('2');
-    QCOMPARE(w.form->slowDownField->value(), 42);
+    QCOMPARE(w.form->controlPanel->slowDownField->value(), 42);
     QCOMPARE(w.dialogs->beeps, 2);
   }
 
@@ -244,17 +244,17 @@ class WindowTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.open(art);
-    f.slowDownField->setFocus();
-    f.slowDownField->selectAll();
+    f.controlPanel->slowDownField->setFocus();
+    f.controlPanel->slowDownField->selectAll();
     w.type('-');
     w.type('3');
-    QCOMPARE(f.slowDownField->text(), QString("-3"));
+    QCOMPARE(f.controlPanel->slowDownField->text(), QString("-3"));
     w.type('v');
-    QVERIFY(f.charLabel->text().startsWith("CHR: "));
-    QCOMPARE(f.slowDownField->text(), QString("-3"));
-    f.setButton->setFocus();
-    QCOMPARE(f.slowDownField->text(), QString("0"));
-    QCOMPARE(f.slowDownField->value(), 0);
+    QVERIFY(f.controlPanel->charLabel->text().startsWith("CHR: "));
+    QCOMPARE(f.controlPanel->slowDownField->text(), QString("-3"));
+    f.controlPanel->setButton->setFocus();
+    QCOMPARE(f.controlPanel->slowDownField->text(), QString("0"));
+    QCOMPARE(f.controlPanel->slowDownField->value(), 0);
   }
 
   void panelScrollBarsAndFullscreen() {
@@ -263,7 +263,7 @@ class WindowTest : public QObject {
     w.type('m');
     QVERIFY(f.controlPanel->isHidden());
     QCOMPARE(f.displayArea->width(), f.width());
-    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
+    QCOMPARE(f.displayArea->probePanel->geometry(), w.expectedProbePanel());
     w.type('M');
     QVERIFY(!f.controlPanel->isHidden());
     QCOMPARE(f.displayArea->width(), f.width() - 119);
@@ -285,6 +285,40 @@ class WindowTest : public QObject {
     QCOMPARE(f.size(), QSize(787, 548));
     QVERIFY(w.dialogs->messages.isEmpty());
     QCOMPARE(w.dialogs->beeps, 0);
+  }
+
+  // The buttons trigger their commands' actions, and action and button are enabled as the
+  // session's state says: Play once a file is chosen, Save and Print once a page is drawn.
+  void buttonsFollowTheirActions() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    Window w;
+    MainWindow& f = *w.form;
+    auto enabled = [&f] {
+      QString s;
+      for (const Command c : {Command::Play, Command::Save, Command::Print}) {
+        QPushButton* button = f.controlPanel->button(c);
+        if (button->isEnabled() != f.action(c)->isEnabled()) return QString("differ");
+        s += button->isEnabled() ? '1' : '0';
+      }
+      return s;
+    };
+    QCOMPARE(enabled(), QString("000"));
+    int triggered = 0;
+    connect(f.action(Command::File), &QAction::triggered, this, [&] { ++triggered; });
+    w.dialogs->openFileAnswers.push_back(art);
+    f.controlPanel->fileButton->click();
+    QCOMPARE(triggered, 1);
+    QCOMPARE(w.chosen(), art);
+    QCOMPARE(enabled(), QString("100"));
+    f.controlPanel->playButton->click();
+    QCOMPARE(enabled(), QString("111"));
+    QVERIFY(f.commands().available(Command::Save));
+    QVERIFY(QFile::remove(art));
+    w.type('v');  // the file is gone: Play says so and is off; the picture stays
+    QCOMPARE(enabled(), QString("011"));
+    QVERIFY(!f.commands().available(Command::Play));
   }
 
   void closeQuestion() {
@@ -318,16 +352,16 @@ class WindowTest : public QObject {
       QVERIFY2(filters[2].contains(ext), ext);
     w.open(art);
     QCOMPARE(f.windowTitle(), QString("X.ANS"));
-    QVERIFY(f.playButton->isEnabled());
-    QVERIFY(!f.saveButton->isEnabled());
+    QVERIFY(f.controlPanel->playButton->isEnabled());
+    QVERIFY(!f.controlPanel->saveButton->isEnabled());
     QCOMPARE(f.openDialogFolder(), dir.path());
 
     w.type('v');
     QVERIFY(!f.playing());
-    QCOMPARE(f.modeLabel->text(), QString(" Mode: Ready "));
-    QVERIFY(f.saveButton->isEnabled());
-    QVERIFY(f.printButton->isEnabled());
-    QVERIFY(f.charLabel->text().startsWith("CHR: "));
+    QCOMPARE(f.controlPanel->modeLabel->text(), QString(" Mode: Ready "));
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
+    QVERIFY(f.controlPanel->printButton->isEnabled());
+    QVERIFY(f.controlPanel->charLabel->text().startsWith("CHR: "));
 
     const QString saved = dir.filePath("X.gif");
     w.dialogs->saveFileAnswers.push_back(saved);
@@ -364,9 +398,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, rowsArt(30)));
     Window w;
     w.open(art);
-    w.form->playSaveBox->setChecked(true);
+    w.form->controlPanel->playSaveBox->setChecked(true);
     w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QCOMPARE(w.dialogs->saveFileCalls.back().fileName, QString("X.GIF"));
     QCOMPARE(w.form->saveDialogFileName(), dir.filePath(base));
     QCOMPARE(QDir(dir.path()).entryList({"*001.gif", "*002.gif", "*003.gif"}, QDir::Files),
@@ -379,13 +413,13 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->clickPlay();
-    QVERIFY(w.form->saveButton->isEnabled());
-    w.form->playSaveBox->setChecked(true);
-    w.form->clickPlay();  // the save dialog is cancelled
-    QVERIFY(!w.form->saveButton->isEnabled());
-    QVERIFY(!w.form->printButton->isEnabled());
-    QCOMPARE(w.form->modeLabel->text(), QString(" Mode: Ready "));
+    w.form->run(Command::Play);
+    QVERIFY(w.form->controlPanel->saveButton->isEnabled());
+    w.form->controlPanel->playSaveBox->setChecked(true);
+    w.form->run(Command::Play);  // the save dialog is cancelled
+    QVERIFY(!w.form->controlPanel->saveButton->isEnabled());
+    QVERIFY(!w.form->controlPanel->printButton->isEnabled());
+    QCOMPARE(w.form->controlPanel->modeLabel->text(), QString(" Mode: Ready "));
   }
 
   void saveNameRules_data() {
@@ -407,9 +441,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     w.dialogs->saveFileAnswers.push_back(dir.filePath(chosen));
-    w.form->clickSave();
+    w.form->run(Command::Save);
     QCOMPARE(QDir(dir.path()).entryList({"*.gif", "*.GIF", "*.bak"}, QDir::Files),
              QStringList{written});
     QVERIFY(readFile(dir.filePath(written)).startsWith("GIF8"));
@@ -423,13 +457,13 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(target, "keep me"));
     Window w;
     w.open(art);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     w.dialogs->saveFileAnswers = {target, target};
     w.dialogs->confirmAnswers = {Answer::No, Answer::Yes};
-    w.form->clickSave();
+    w.form->run(Command::Save);
     QCOMPARE(readFile(target), QByteArray("keep me"));
     QVERIFY(w.dialogs->messages.isEmpty());
-    w.form->clickSave();
+    w.form->run(Command::Save);
     QVERIFY(readFile(target).startsWith("GIF8"));
     QCOMPARE(w.dialogs->confirms.size(), size_t(2));
     QCOMPARE(w.dialogs->confirms[0].text, QString("File exists. Overwrite ?"));
@@ -442,9 +476,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     w.dialogs->saveFileAnswers.push_back(dir.filePath("no/such/folder/pic.gif"));
-    w.form->clickSave();
+    w.form->run(Command::Save);
     QCOMPARE(w.dialogs->messages, QStringList{"File Error"});
     QCOMPARE(w.dialogs->beeps, 1);
   }
@@ -455,14 +489,14 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(art, onePageArt()));
     Window w;
     w.open(art);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QVERIFY(QFile::remove(art));
     w.type('v');
     QCOMPARE(w.dialogs->messages, QStringList{"File not found."});
     QCOMPARE(w.dialogs->beeps, 1);
-    QVERIFY(!w.form->playButton->isEnabled());
+    QVERIFY(!w.form->controlPanel->playButton->isEnabled());
     // Save and Print keep their state.
-    QVERIFY(w.form->saveButton->isEnabled());
+    QVERIFY(w.form->controlPanel->saveButton->isEnabled());
     w.type('v');
     QCOMPARE(w.dialogs->messages.back(), QString("No file selected."));
   }
@@ -474,9 +508,9 @@ class WindowTest : public QObject {
     QVERIFY(QFile::setPermissions(art, QFileDevice::ReadOwner));
     Window w;
     w.open(art);
-    w.form->clickPlay();
+    w.form->run(Command::Play);
     QVERIFY(w.dialogs->messages.isEmpty());
-    QVERIFY(w.form->charLabel->text().startsWith("CHR: "));
+    QVERIFY(w.form->controlPanel->charLabel->text().startsWith("CHR: "));
   }
 
   void gifPreviewCommand() {
@@ -487,19 +521,19 @@ class WindowTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.dialogs->openPictureAnswers = {dir.filePath("LONE.gif"), dir.filePath("PIC.GIF")};
-    f.clickPreview();
+    f.run(Command::Preview);
     QCOMPARE(w.dialogs->messages, QStringList{"File not found: " + dir.filePath("LONE.ans")});
     QCOMPARE(w.dialogs->beeps, 1);
-    QVERIFY(!f.playButton->isEnabled());
+    QVERIFY(!f.controlPanel->playButton->isEnabled());
     QCOMPARE(f.windowTitle(), QString(" Tapestra 1.0"));
     const auto& options = w.dialogs->openPictureCalls[0];
     QCOMPARE(options.title, QString("Open ANSI file - Select and show GIF file !!!!!!!!!!!!"));
     QVERIFY(options.filter.startsWith("GIF Preview (*.gif"));
 
-    f.clickPreview();
+    f.run(Command::Preview);
     QCOMPARE(w.state().fileName, QFile::encodeName(dir.filePath("PIC.ans")).toStdString());
     QCOMPARE(f.windowTitle(), QString("PIC.ans"));
-    QVERIFY(f.playButton->isEnabled());
+    QVERIFY(f.controlPanel->playButton->isEnabled());
     QCOMPARE(f.pictureDialogFolder(), dir.path());
     QCOMPARE(f.openDialogFolder(), dir.path());
 
@@ -509,9 +543,9 @@ class WindowTest : public QObject {
     QVERIFY(writeFile(dir.filePath("w[1].gif"), "GIF89a"));
     QVERIFY(writeFile(dir.filePath("w1.ans"), onePageArt()));
     w.dialogs->openPictureAnswers = {dir.filePath("low.gif"), dir.filePath("w[1].gif")};
-    f.clickPreview();
+    f.run(Command::Preview);
     QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
-    f.clickPreview();
+    f.run(Command::Preview);
     QCOMPARE(w.dialogs->messages.back(), "File not found: " + dir.filePath("w[1].ans"));
     QCOMPARE(f.windowTitle(), QString("LOW.ANS"));
   }
@@ -525,14 +559,14 @@ class WindowTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.open(art);
-    f.clickPlay();
-    QVERIFY(f.saveButton->isEnabled());
+    f.run(Command::Play);
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
 
     // Cancelled: nothing changes, not even Save and Print; the probe shows the "A" that the
     // dialog measures.
     w.type('d');
     QCOMPARE(w.state().cellWidth, 3);
-    QVERIFY(f.saveButton->isEnabled());
+    QVERIFY(f.controlPanel->saveButton->isEnabled());
     QCOMPARE(int(f.engine().probe().caption), int('A'));
     // The dialog started from the probe's font as the playback left it: bold, bright magenta.
     QVERIFY(w.dialogs->fontCalls.back().bold);
@@ -543,19 +577,19 @@ class WindowTest : public QObject {
     nine.color = QColor(255, 0, 0);
     nine.underline = true;
     w.dialogs->fontAnswers.push_back(nine);
-    f.clickFont();
+    f.run(Command::Font);
     // An 8-pixel bitmap font measures 9 x 16.
     QCOMPARE(f.engine().probe().size, (Size{9, 16}));
     QCOMPARE(w.state().cellWidth, 8);
     QCOMPARE(w.state().cellHeight, 16);
     QCOMPARE(f.engine().pagePicture().size(), (Size{640, 400}));
     QCOMPARE(f.engine().viewSize(), (Size{640, 400}));
-    QCOMPARE(f.cellWidthLabel->text(), QString("8"));
-    QCOMPARE(f.cellHeightLabel->text(), QString("16"));
-    QCOMPARE(f.cellWidthStepper->position(), 8);
-    QCOMPARE(f.probePanel->geometry(), w.expectedProbePanel());
-    QVERIFY(!f.saveButton->isEnabled());
-    QVERIFY(!f.printButton->isEnabled());
+    QCOMPARE(f.controlPanel->cellWidthLabel->text(), QString("8"));
+    QCOMPARE(f.controlPanel->cellHeightLabel->text(), QString("16"));
+    QCOMPARE(f.controlPanel->cellWidthStepper->position(), 8);
+    QCOMPARE(f.displayArea->probePanel->geometry(), w.expectedProbePanel());
+    QVERIFY(!f.controlPanel->saveButton->isEnabled());
+    QVERIFY(!f.controlPanel->printButton->isEnabled());
     QCOMPARE(f.fontChoice().bitmapPath, fontPath);
     // The chosen colour and style reach the probe, until the next playback.
     QCOMPARE(f.engine().probe().foreground, rgb(255, 0, 0));
@@ -566,7 +600,7 @@ class WindowTest : public QObject {
     FontChoice bad;
     bad.bitmapPath = dir.filePath("bad.psf");
     w.dialogs->fontAnswers.push_back(bad);
-    f.clickFont();
+    f.run(Command::Font);
     QCOMPARE(w.dialogs->messages.size(), 1);
     QCOMPARE(w.state().cellWidth, 8);
   }
@@ -574,70 +608,70 @@ class WindowTest : public QObject {
   void setResetAndSteppers() {
     Window w;
     MainWindow& f = *w.form;
-    f.cellHeightStepper->rightButton()->click();
-    QCOMPARE(f.cellHeightLabel->text(), QString("7"));
-    f.cellWidthStepper->setPosition(10);
-    f.cellHeightStepper->setPosition(20);
-    f.clickSet();
+    f.controlPanel->cellHeightStepper->rightButton()->click();
+    QCOMPARE(f.controlPanel->cellHeightLabel->text(), QString("7"));
+    f.controlPanel->cellWidthStepper->setPosition(10);
+    f.controlPanel->cellHeightStepper->setPosition(20);
+    f.run(Command::Set);
     QCOMPARE(w.state().cellWidth, 10);
     QCOMPARE(w.state().cellHeight, 20);
     QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
     QCOMPARE(f.engine().viewSize(), (Size{800, 500}));
-    QCOMPARE(f.pageBox->size(), QSize(800, 500));
+    QCOMPARE(f.displayArea->pageBox->size(), QSize(800, 500));
     QCOMPARE(f.engine().pagePicture().pixel(799, 499), kBlack);
 
-    f.clickReset();
+    f.run(Command::Reset);
     QCOMPARE(w.state().cellWidth, 3);
-    QCOMPARE(f.cellWidthStepper->position(), 3);
-    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
-    QCOMPARE(f.cellHeightLabel->text(), QString("6"));
+    QCOMPARE(f.controlPanel->cellWidthStepper->position(), 3);
+    QCOMPARE(f.controlPanel->cellWidthLabel->text(), QString("3"));
+    QCOMPARE(f.controlPanel->cellHeightLabel->text(), QString("6"));
     QCOMPARE(f.engine().pageImageSize(), (Size{800, 500}));
 
     // The arrows stop at the limits.
-    f.cellWidthStepper->setPosition(1);
-    f.cellWidthStepper->leftButton()->click();
-    QCOMPARE(f.cellWidthStepper->position(), 1);
-    QCOMPARE(f.cellWidthLabel->text(), QString("1"));
+    f.controlPanel->cellWidthStepper->setPosition(1);
+    f.controlPanel->cellWidthStepper->leftButton()->click();
+    QCOMPARE(f.controlPanel->cellWidthStepper->position(), 1);
+    QCOMPARE(f.controlPanel->cellWidthLabel->text(), QString("1"));
   }
 
   void setTooLargeShowsTheErrorAndStaysUsable() {
     Window w;
     MainWindow& f = *w.form;
-    f.cellWidthStepper->setPosition(5000);
-    f.cellHeightStepper->setPosition(5000);
-    f.setButton->click();
+    f.controlPanel->cellWidthStepper->setPosition(5000);
+    f.controlPanel->cellHeightStepper->setPosition(5000);
+    f.controlPanel->setButton->click();
     QCOMPARE(w.dialogs->messages.size(), 1);
-    f.cellWidthStepper->setPosition(10);
-    f.cellHeightStepper->setPosition(20);
-    f.setButton->click();
+    f.controlPanel->cellWidthStepper->setPosition(10);
+    f.controlPanel->cellHeightStepper->setPosition(20);
+    f.controlPanel->setButton->click();
     QCOMPARE(f.engine().pagePicture().size(), (Size{800, 500}));
   }
 
   void activationAfterABoxTakesTheProbeSize() {
     Window w;
     MainWindow& f = *w.form;
-    f.cellWidthStepper->setPosition(10);
-    f.cellHeightStepper->setPosition(20);
-    f.clickSet();
+    f.controlPanel->cellWidthStepper->setPosition(10);
+    f.controlPanel->cellHeightStepper->setPosition(20);
+    f.run(Command::Set);
     w.type('h');
     QCOMPARE(w.state().cellWidth, 3);
     QCOMPARE(w.state().cellHeight, 6);
     QCOMPARE(f.engine().pageImageSize(), (Size{240, 150}));
-    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
+    QCOMPARE(f.controlPanel->cellWidthLabel->text(), QString("3"));
 
     // In the middle of a playback too: the "Continue" box of a new page.
     QTemporaryDir dir;
     const QString art = dir.filePath("long.ans");
     QVERIFY(writeFile(art, rowsArt(27)));
     w.open(art);
-    f.cellWidthStepper->setPosition(10);
-    f.cellHeightStepper->setPosition(20);
-    f.clickSet();
+    f.controlPanel->cellWidthStepper->setPosition(10);
+    f.controlPanel->cellHeightStepper->setPosition(20);
+    f.run(Command::Set);
     QCOMPARE(w.state().cellWidth, 10);
-    f.stopAtNewPageBox->setChecked(true);
+    f.controlPanel->stopAtNewPageBox->setChecked(true);
     int cellDuringBox = 0;
     w.dialogs->onBox = [&](const QString&) { cellDuringBox = w.state().cellWidth; };
-    f.clickPlay();
+    f.run(Command::Play);
     QCOMPARE(w.dialogs->confirms.size(), size_t(1));
     const ConfirmCall& box = w.dialogs->confirms[0];
     QCOMPARE(box.text, QString("Continue"));
@@ -646,7 +680,7 @@ class WindowTest : public QObject {
                                                        f.frameGeometry().height() - 120)));
     QCOMPARE(cellDuringBox, 10);
     QCOMPARE(w.state().cellWidth, 3);
-    QCOMPARE(f.cellWidthLabel->text(), QString("3"));
+    QCOMPARE(f.controlPanel->cellWidthLabel->text(), QString("3"));
   }
 
   void inputDuringAPlaybackIsDropped() {
@@ -656,19 +690,21 @@ class WindowTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.open(art);
-    f.stopAtNewPageBox->setChecked(true);
+    f.controlPanel->stopAtNewPageBox->setChecked(true);
     // While the box of the first overflow is open, a key and a click arrive for the window.
     w.dialogs->onBox = [&](const QString&) {
-      QCoreApplication::postEvent(f.fileButton,
+      QCoreApplication::postEvent(f.controlPanel->fileButton,
                                   new QKeyEvent(QEvent::KeyPress, Qt::Key_H, Qt::NoModifier, "h"));
       QCoreApplication::postEvent(
-          f.fileButton, new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5),
-                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+          f.controlPanel->fileButton,
+          new QMouseEvent(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier));
       QCoreApplication::postEvent(
-          f.fileButton, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5),
-                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+          f.controlPanel->fileButton,
+          new QMouseEvent(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier));
     };
-    f.clickPlay();
+    f.run(Command::Play);
     QCoreApplication::processEvents();
     QCOMPARE(w.dialogs->messages, QStringList{});
     QCOMPARE(w.dialogs->openFileCalls.size(), size_t(1));  // only the test's own File
@@ -686,9 +722,9 @@ class WindowTest : public QObject {
     Window w;
     MainWindow& f = *w.form;
     w.open(art);
-    f.clickPlay();
+    f.run(Command::Play);
     w.dialogs->saveFileAnswers.push_back(dir.filePath("before.gif"));
-    f.clickSave();
+    f.run(Command::Save);
     const Bitmap drawn = f.engine().pagePicture();
 
     w.type('p');
@@ -706,7 +742,7 @@ class WindowTest : public QObject {
 
     // The page picture keeps its exact colours: Save writes the same file as before Print.
     w.dialogs->saveFileAnswers.push_back(dir.filePath("after.gif"));
-    f.clickSave();
+    f.run(Command::Save);
     QCOMPARE(readFile(dir.filePath("after.gif")), readFile(dir.filePath("before.gif")));
 
     w.dialogs->printFails = true;
