@@ -27,8 +27,10 @@ namespace tapestra::app {
 namespace {
 
 // Single border with system menu and minimize box, no maximize box, always on top; or no border
-// at all (Qt drops a frameless hint next to title-bar buttons, so the sets are whole).
-Qt::WindowFlags windowFlagsFor(bool bordered) {
+// at all (Qt drops a frameless hint next to title-bar buttons, so the sets are whole). An
+// ordinary window has the platform's usual border and buttons and is not kept on top.
+Qt::WindowFlags windowFlagsFor(bool bordered, bool ordinary) {
+  if (ordinary) return bordered ? Qt::Window : Qt::Window | Qt::FramelessWindowHint;
   if (!bordered) return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
   return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
@@ -169,7 +171,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::applyWindowFlags() {
-  setWindowFlags(windowFlagsFor(bordered_));
+  setWindowFlags(windowFlagsFor(bordered_, ordinaryWindow()));
 }
 
 void MainWindow::toggleFullscreen() {
@@ -192,9 +194,14 @@ void MainWindow::toggleFullscreen() {
   } else {
     bordered_ = true;
     applyWindowFlags();
-    // The normal window has a fixed size: its single border does not resize.
+    // The normal window has a fixed size: its single border does not resize (an ordinary
+    // window's does).
     if (!borderedSize_.isValid()) borderedSize_ = QSize(kDesignClientWidth, kDesignClientHeight);
-    setFixedSize(borderedSize_);
+    if (ordinaryWindow()) {
+      resize(borderedSize_);
+    } else {
+      setFixedSize(borderedSize_);
+    }
     // Back where it was, with the frame's top-left on the screen so that the title bar can be
     // reached; move() places the frame, not the client area.
     QPoint at = borderedPosition_;
@@ -206,6 +213,33 @@ void MainWindow::toggleFullscreen() {
     move(at);
     if (wasVisible) showNormal();
   }
+}
+
+void MainWindow::setOrdinaryWindow(bool on) {
+  if (on == ordinaryWindow()) return;
+  settings_.setOrdinaryWindow(on);
+  const bool wasVisible = isVisible();
+  const bool maximized = isMaximized();
+  const QRect frame = geometry();
+  // An ordinary window resizes; the other keeps the size it has now, as after F.
+  if (on) {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  } else if (bordered_ && !maximized && wasVisible) {
+    setFixedSize(frame.size());
+  }
+  applyWindowFlags();
+  if (!wasVisible) return;
+  if (maximized) {
+    showMaximized();
+  } else {
+    setGeometry(frame);
+    show();
+  }
+}
+
+void MainWindow::moveForPlayback() {
+  if (!ordinaryWindow()) move(0, 0);
 }
 
 bool MainWindow::keyEvent(const QKeyEvent& e) {

@@ -110,6 +110,11 @@ class MainWindow : public QWidget {
   bool sceneView() const { return settings_.sceneView(); }
   void setSceneView(bool on);
   session::SceneView& scene() { return scene_; }
+  // "Behave as an ordinary window" (the display area's menu, kept in the settings): resizable,
+  // not on top, and Play leaves the window where it is. Off, the window keeps its fixed border,
+  // stays on top and Play moves it to the screen's corner.
+  bool ordinaryWindow() const { return settings_.ordinaryWindow(); }
+  void setOrdinaryWindow(bool on);
   // Key I: the metadata record of the current file in a box.
   void sauceCommand();
   // --- Record (key R and the display area's menu) ----------------------------------------------
@@ -192,6 +197,8 @@ class MainWindow : public QWidget {
   // The save dialog on GIF files, offering `name`; the folder chosen is where it opens next
   // time.
   std::optional<QString> chooseGifFile(const std::string& name);
+  // Play moves the window to the screen's corner, unless it behaves as an ordinary window.
+  void moveForPlayback();
 
   // --- Scene view (main_window_scene.cpp) ------------------------------------------------------
   session::SceneOptions sceneOptions() const;
@@ -205,7 +212,7 @@ class MainWindow : public QWidget {
   void placeProbePanel() { displayArea->placeProbePanel(); }
   void layoutChildren();
   void setScrollBarsShown(bool shown);
-  // The window's flags for its border.
+  // The window's flags and size rule for its border and the ordinary-window setting.
   void applyWindowFlags();
   // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
   bool keyEvent(const QKeyEvent& event);

@@ -23,7 +23,6 @@ struct ActionEntry {
   bool inMenu;       // an entry of the display area's menu
   // Run once the menu has closed rather than from inside it (a recording may last long).
   bool afterMenu = false;
-  bool keyHidden = false;  // the menu entry leaves its key out
 };
 
 constexpr ActionEntry kActions[] = {
@@ -42,7 +41,7 @@ constexpr ActionEntry kActions[] = {
     {Command::FullScreen, "fullScreen", "Full screen", kHelpFullScreen, false},
     {Command::Exit, "exit", "E&xit", kHelpExit, false},
     {Command::Sauce, "sauce", "SAUCE record", kHelpSauce, false},
-    {Command::Record, "record", "Re&cord...", nullptr, true, true, true},
+    {Command::Record, "record", "Re&cord...", nullptr, true, true},
     {Command::SceneView, "sceneView", kSceneViewText, nullptr, true},
     {Command::Gallery, "gallery", "&Gallery...", nullptr, true},
 };
@@ -54,7 +53,7 @@ void MainWindow::buildActions() {
     auto* action = new QAction(this);
     action->setObjectName(entry.name);
     QString text = entry.text;
-    if (const char key = keyOfCommand(entry.command); key && entry.inMenu && !entry.keyHidden)
+    if (const char key = keyOfCommand(entry.command); key && entry.inMenu)
       text += QString("\t") + key;
     action->setText(text);
     if (entry.help) action->setStatusTip(QString(entry.help).trimmed());

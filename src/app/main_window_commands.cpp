@@ -92,7 +92,7 @@ void MainWindow::playCommand() {
     if (!chosen) return;
     session_->setPageFileName(localPath(*chosen));
   }
-  move(0, 0);
+  moveForPlayback();
   // In Scene view the canvas takes the bytes as the engine takes them, from black.
   const bool scene = sceneView();
   if (scene) {

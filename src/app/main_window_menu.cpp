@@ -139,6 +139,15 @@ std::unique_ptr<QMenu> MainWindow::displayMenu() {
   connect(all, &QAction::toggled, this, [this](bool on) { setPlayAllBytes(on); });
   menu->addAction(action(Command::SceneView));
   menu->addAction(action(Command::Gallery));
+  QAction* ordinary = menu->addAction(kOrdinaryWindowText);
+  ordinary->setObjectName("ordinaryWindow");
+  ordinary->setCheckable(true);
+  ordinary->setChecked(ordinaryWindow());
+  // Applied once the menu has closed: the window's flags change and it is shown again.
+  connect(ordinary, &QAction::toggled, this, [this](bool on) {
+    QMetaObject::invokeMethod(
+        this, [this, on] { setOrdinaryWindow(on); }, Qt::QueuedConnection);
+  });
   return menu;
 }
 

@@ -61,7 +61,7 @@ void MainWindow::recordInWindow(const std::string& target, const session::Record
   // The recorder alone follows the bytes: Scene view shows the piece when the recording ends.
   if (sceneView()) startScene();
   if (!recordingClock_) recordingClock_ = std::make_shared<session::SteadyPacingClock>();
-  move(0, 0);
+  moveForPlayback();
   // The byte times pace the playback, not the slow-down field.
   struct Recording {
     MainWindow& form;

@@ -1,5 +1,7 @@
 #include "app/window_settings.h"
 
+#include "app/zoom_model.h"
+
 namespace tapestra::app {
 
 namespace {
@@ -7,6 +9,7 @@ const QString kZoom = QStringLiteral("display/zoom");
 const QString kRecent = QStringLiteral("files/recent");
 const QString kPlayAllBytes = QStringLiteral("playback/drawBytesAfterEndOfFileMarker");
 const QString kSceneView = QStringLiteral("display/sceneView");
+const QString kOrdinaryWindow = QStringLiteral("window/ordinary");
 const QString kRecordBaud = QStringLiteral("record/baud");
 const QString kRecordFps = QStringLiteral("record/fps");
 const QString kRecordHold = QStringLiteral("record/holdHundredths");
@@ -17,7 +20,8 @@ WindowSettings::WindowSettings(std::shared_ptr<QSettings> settings)
 
 int WindowSettings::zoom() const {
   bool ok = false;
-  const int value = settings_->value(kZoom, 1).toInt(&ok);
+  if (!settings_->contains(kZoom)) return ZoomModel::kFitStored;
+  const int value = settings_->value(kZoom).toInt(&ok);
   return ok ? value : 1;
 }
 
@@ -47,6 +51,14 @@ bool WindowSettings::sceneView() const {
 
 void WindowSettings::setSceneView(bool on) {
   settings_->setValue(kSceneView, on);
+}
+
+bool WindowSettings::ordinaryWindow() const {
+  return settings_->value(kOrdinaryWindow, false).toBool();
+}
+
+void WindowSettings::setOrdinaryWindow(bool on) {
+  settings_->setValue(kOrdinaryWindow, on);
 }
 
 session::RecordOptions WindowSettings::recordOptions() const {

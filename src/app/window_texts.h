@@ -18,6 +18,9 @@ inline constexpr const char* kModeRecord = " Mode: REC ";
 
 // The setting of the display area's menu that plays a file's metadata record as text too.
 inline constexpr const char* kPlayAllBytesText = "Draw the bytes after the end-of-file marker";
+// The setting of the display area's menu that makes the window one like any other: resizable,
+// not on top, left where it is by Play.
+inline constexpr const char* kOrdinaryWindowText = "Behave as an ordinary window";
 
 // The setting of the display area's menu, and its key, that shows the canvas picture.
 inline constexpr const char* kSceneViewText = "Scene view";

@@ -273,7 +273,7 @@ class RecordWindowTest : public QObject {
     auto menu = w.form->displayMenu();
     QAction* record = menuEntry(*menu, "record");
     QVERIFY(record && record->isEnabled());
-    QCOMPARE(record->text().remove('&'), QString("Record..."));
+    QCOMPARE(record->text().remove('&'), QString("Record...\tR"));  // shows its key
     record->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(w.dialogs->recordRateCalls.size(), std::size_t(1));

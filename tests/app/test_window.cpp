@@ -5,6 +5,16 @@
 
 namespace tapestra::app::testing {
 
+namespace {
+void keepNaturalSize(QSettings& settings) {
+  if (!settings.contains("display/zoom")) settings.setValue("display/zoom", 1);
+}
+}  // namespace
+
+TemporarySettings::TemporarySettings(bool firstStart) {
+  if (!firstStart) keepNaturalSize(*make());
+}
+
 QAction* menuEntry(const QMenu& menu, const QString& name) {
   for (QAction* a : menu.actions()) {
     if (a->objectName() == name) return a;
@@ -25,7 +35,9 @@ TestWindow::TestWindow(std::shared_ptr<TemporarySettings> shared)
 
 TestWindow::TestWindow(const QString& settingsFile,
                        const std::function<void(MainWindow&)>& beforeShow) {
-  make(std::make_shared<QSettings>(settingsFile, QSettings::IniFormat), beforeShow);
+  auto store = std::make_shared<QSettings>(settingsFile, QSettings::IniFormat);
+  keepNaturalSize(*store);
+  make(std::move(store), beforeShow);
 }
 
 void TestWindow::make(std::shared_ptr<QSettings> store,

@@ -14,9 +14,11 @@
 
 namespace tapestra::app::testing {
 
-// Settings in a temporary file: a window starts as on a first run and the user's stay
-// untouched; windows made with the same object share them, as two runs do.
+// Settings in a temporary file, the user's untouched; windows made with the same object share
+// them, as two runs do. They keep the natural size as the zoom (the tests read the display
+// area's pixels unzoomed) unless `firstStart` leaves them empty, as on a very first start.
 struct TemporarySettings {
+  explicit TemporarySettings(bool firstStart = false);
   QTemporaryDir dir;
   std::shared_ptr<QSettings> make() const;
 };
@@ -31,7 +33,7 @@ struct TestWindow {
 
   // Settings of its own, or those of `shared`.
   explicit TestWindow(std::shared_ptr<TemporarySettings> shared = {});
-  // Settings in `settingsFile`; `beforeShow` prepares
+  // Settings in `settingsFile` (at the natural size unless they keep a zoom); `beforeShow` prepares
   // the window before it is shown.
   explicit TestWindow(const QString& settingsFile,
                       const std::function<void(MainWindow&)>& beforeShow = {});

@@ -232,11 +232,15 @@ class WindowExtrasTest : public QObject {
   }
 
   void fitAndTheZoomKeptBetweenRuns() {
-    auto settings = std::make_shared<TemporarySettings>();
+    auto settings = std::make_shared<TemporarySettings>(true);
     {
       Window w(settings);
       MainWindow& f = *w.form;
-      QCOMPARE(f.zoomFactor(), 1);  // a first run starts at the natural size
+      // A first start shows the page as large as the window allows.
+      QVERIFY(f.zoomModel().fit());
+      QVERIFY(w.menuAction("zoomFit")->isChecked());
+      w.menuAction("zoom1")->trigger();
+      QCOMPARE(f.zoomFactor(), 1);
       w.menuAction("zoomFit")->trigger();
       QVERIFY(f.zoomModel().fit());
       const QSize area = f.displayArea->maximumViewportSize();

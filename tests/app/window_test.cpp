@@ -321,6 +321,50 @@ class WindowTest : public QObject {
     QVERIFY(!f.commands().available(Command::Play));
   }
 
+  // "Behave as an ordinary window" (off by default, kept between runs): no longer on top, the
+  // restored window resizes, and Play leaves it where it is.
+  void ordinaryWindowSetting() {
+    QTemporaryDir dir;
+    const QString art = dir.filePath("a.ans");
+    QVERIFY(writeFile(art, onePageArt()));
+    auto settings = std::make_shared<TemporarySettings>();
+    {
+      Window w(settings);
+      MainWindow& f = *w.form;
+      QVERIFY(!f.ordinaryWindow());
+      QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
+      QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
+      auto menu = f.displayMenu();
+      QAction* entry = menuEntry(*menu, "ordinaryWindow");
+      QVERIFY(entry && entry->isCheckable() && !entry->isChecked());
+      QCOMPARE(entry->text(), QString(kOrdinaryWindowText));
+      entry->trigger();
+      QTRY_VERIFY(f.ordinaryWindow());
+      QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
+      w.type('f');
+      QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
+      w.type('f');
+      QVERIFY(f.minimumSize() != f.maximumSize());  // resizable
+    }
+    Window w(settings);
+    MainWindow& f = *w.form;
+    QVERIFY(f.ordinaryWindow());
+    QVERIFY(!(f.windowFlags() & Qt::WindowStaysOnTopHint));
+    f.move(120, 90);
+    const QPoint at = f.pos();
+    w.open(art);
+    f.run(Command::Play);
+    QCOMPARE(f.pos(), at);
+    // Off again: the window of the fixed border, on top, as before.
+    f.setOrdinaryWindow(false);
+    QVERIFY(f.windowFlags() & Qt::WindowStaysOnTopHint);
+    w.type('f');
+    w.type('f');
+    QCOMPARE(f.minimumSize(), f.maximumSize());
+    f.run(Command::Play);
+    QCOMPARE(f.pos(), QPoint(0, 0));
+  }
+
   void closeQuestion() {
     Window w;
     w.dialogs->confirmAnswers = {Answer::No, Answer::No, Answer::Yes};
