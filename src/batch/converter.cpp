@@ -67,15 +67,15 @@ struct PageFiles {
   }
 };
 
-// The headless host of one conversion: boxes are kept as the file's messages instead of being
-// printed, page files may be PNG and are handed to the shared queue, and a stop request ends the
-// playback. GIF pages are converted to colour indexes straight from the lazy page, so neither
-// their pixels nor a copy of them are written.
-class BatchHost : public session::HeadlessHost {
+// The headless host of one conversion: boxes are kept as the file's messages, page files may be PNG
+// and are handed to the shared queue, and a stop request ends the playback. GIF pages are converted
+// to colour indexes straight from the lazy page, so neither their pixels nor a copy of them are
+// written.
+class BatchHost : public session::CollectingHost {
  public:
   BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
             bool longFile, PageScratch& scratch, const Converter::TakenNames* taken)
-      : HeadlessHost({.playSave = mode == Options::Mode::Pages}),
+      : CollectingHost({.playSave = mode == Options::Mode::Pages}),
         options_(o),
         stop_(stop),
         jobs_(jobs),
@@ -83,13 +83,12 @@ class BatchHost : public session::HeadlessHost {
         scratch_(scratch),
         taken_(taken) {}
 
-  void beep() override {}
   void refreshPageImage() override {
     if (stop_.load()) throw Stopped();
   }
   void writeCanvasPageFile(render::PageCanvas& page, const std::string& gifPath) override {
     if (options_.format == Options::Format::Png || !page.isDevice()) {
-      HeadlessHost::writeCanvasPageFile(page, gifPath);  // the picture, to writePageFile
+      CollectingHost::writeCanvasPageFile(page, gifPath);  // the picture, to writePageFile
       return;
     }
     if (stop_.load()) throw Stopped();
@@ -146,12 +145,7 @@ class BatchHost : public session::HeadlessHost {
     jobs_->queue([job = std::move(job)](PageBuffer& b) { job(b.pixels); }, std::move(*buffer));
   }
 
-  std::vector<std::string> messages;
   PageFiles files;
-
- protected:
-  void messageBox(const std::string& text) override { messages.push_back(text); }
-  void continueBox(const std::string& text) override { messages.push_back(text); }
 
  private:
   // A page file an earlier input of the batch wrote is kept and this page reported instead.

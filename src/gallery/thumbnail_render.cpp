@@ -16,16 +16,14 @@ namespace {
 
 // Boxes become the file's messages, the first page is kept instead of being written, and the
 // playback ends right after it.
-class ThumbnailHost : public session::HeadlessHost, public render::ByteObserver {
+class ThumbnailHost : public session::CollectingHost, public render::ByteObserver {
  public:
   explicit ThumbnailHost(const std::atomic<bool>* cancel)
-      : HeadlessHost({.playSave = true}), cancel_(cancel) {}
+      : CollectingHost({.playSave = true}), cancel_(cancel) {}
 
   render::Engine* engine = nullptr;
   Bitmap firstPage;
-  std::vector<std::string> messages;
 
-  void beep() override {}
   void writePageFile(const Bitmap& page, const std::string&) override {
     if (firstPage.empty()) firstPage = page;
     engine->requestStop();
@@ -34,10 +32,6 @@ class ThumbnailHost : public session::HeadlessHost, public render::ByteObserver 
     if (index >= kMaxThumbnailBytes || (cancel_ && cancel_->load(std::memory_order_relaxed)))
       engine->requestStop();
   }
-
- protected:
-  void messageBox(const std::string& text) override { messages.push_back(text); }
-  void continueBox(const std::string& text) override { messages.push_back(text); }
 
  private:
   const std::atomic<bool>* cancel_;

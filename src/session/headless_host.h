@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "session/session_host.h"
 
@@ -41,6 +42,22 @@ class HeadlessHost : public Host {
   Controls controls_;
   std::FILE* sink_;
   std::array<std::optional<std::string>, 4> labels_;
+};
+
+// A headless host that keeps each box's text as a message of the file played, instead of
+// printing it, and beeps silently: the batch's conversions and the gallery's thumbnails, whose
+// callers report the messages with the file.
+class CollectingHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+
+  std::vector<std::string> messages;
+
+  void beep() override {}
+
+ protected:
+  void messageBox(const std::string& text) override { messages.push_back(text); }
+  void continueBox(const std::string& text) override { messages.push_back(text); }
 };
 
 }  // namespace tapestra::session
