@@ -20,9 +20,10 @@ using namespace tapestra;
 
 namespace {
 
-class ComparingHost : public render::QuietHost {
+class ComparingHost : public render::QuietHost, public render::PageSink {
  public:
   bool playSave() const override { return true; }
+  render::PageSink& pageSink() override { return *this; }
   void writeCanvasPageFile(render::PageCanvas& page, const std::string&) override {
     gif::IndexedPicture fast, plain;
     indexer_.index(page, fast);

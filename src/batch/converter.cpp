@@ -29,10 +29,6 @@ namespace {
 // Outputs go into the batch's own folder: a link or a FIFO found there is not written through.
 constexpr auto kInFolder = AtomicFile::Links::Replace;
 
-struct Stopped : std::runtime_error {
-  Stopped() : std::runtime_error("stopped") {}
-};
-
 // The page files of one conversion, written by whichever worker takes them.
 struct PageFiles {
   std::mutex m;
@@ -67,11 +63,12 @@ struct PageFiles {
   }
 };
 
-// The headless host of one conversion: boxes are kept as the file's messages, page files may be PNG
+// The headless host of one conversion, and its page sink: boxes are kept as the file's messages,
+// page files may be PNG
 // and are handed to the shared queue, and a stop request ends the playback. GIF pages are converted
 // to colour indexes straight from the lazy page, so neither their pixels nor a copy of them are
 // written.
-class BatchHost : public session::CollectingHost {
+class BatchHost : public session::CollectingHost, public render::PageSink {
  public:
   BatchHost(const Options& o, Options::Mode mode, const std::atomic<bool>& stop, PageJobs* jobs,
             bool longFile, PageScratch& scratch, const Converter::TakenNames* taken)
@@ -83,15 +80,14 @@ class BatchHost : public session::CollectingHost {
         scratch_(scratch),
         taken_(taken) {}
 
-  void refreshPageImage() override {
-    if (stop_.load()) throw Stopped();
-  }
+  render::PageSink& pageSink() override { return *this; }
+  void refreshPageImage() override { stopIfRequested(); }
   void writeCanvasPageFile(render::PageCanvas& page, const std::string& gifPath) override {
     if (options_.format == Options::Format::Png || !page.isDevice()) {
-      CollectingHost::writeCanvasPageFile(page, gifPath);  // the picture, to writePageFile
+      PageSink::writeCanvasPageFile(page, gifPath);  // the picture, to writePageFile
       return;
     }
-    if (stop_.load()) throw Stopped();
+    if (stopIfRequested()) return;
     {
       std::lock_guard lock(files.m);
       ++files.pending;
@@ -118,7 +114,7 @@ class BatchHost : public session::CollectingHost {
     jobs_->queue([job = std::move(job)](PageBuffer& b) { job(b.indexes); }, std::move(*buffer));
   }
   void writePageFile(const Bitmap& page, const std::string& gifPath) override {
-    if (stop_.load()) throw Stopped();
+    if (stopIfRequested()) return;
     const bool png = options_.format == Options::Format::Png;
     std::string path = png ? gifPath.substr(0, gifPath.size() - 4) + ".png" : gifPath;
     {
@@ -148,6 +144,12 @@ class BatchHost : public session::CollectingHost {
   PageFiles files;
 
  private:
+  // A stop request ends the playback as Esc does; the files of a stopped input are removed.
+  bool stopIfRequested() {
+    if (!stop_.load()) return false;
+    requestStop();
+    return true;
+  }
   // A page file an earlier input of the batch wrote is kept and this page reported instead.
   bool refusedAsTaken(const std::string& path) {
     if (!taken_) return false;

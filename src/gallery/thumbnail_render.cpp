@@ -14,23 +14,25 @@ namespace tapestra::gallery {
 
 namespace {
 
-// Boxes become the file's messages, the first page is kept instead of being written, and the
-// playback ends right after it.
-class ThumbnailHost : public session::CollectingHost, public render::ByteObserver {
+// Boxes become the file's messages, the first page is kept instead of being written (the host is
+// its own page sink), and the playback ends right after it.
+class ThumbnailHost : public session::CollectingHost,
+                      public render::ByteObserver,
+                      public render::PageSink {
  public:
   explicit ThumbnailHost(const std::atomic<bool>* cancel)
       : CollectingHost({.playSave = true}), cancel_(cancel) {}
 
-  render::Engine* engine = nullptr;
   Bitmap firstPage;
 
+  render::PageSink& pageSink() override { return *this; }
   void writePageFile(const Bitmap& page, const std::string&) override {
     if (firstPage.empty()) firstPage = page;
-    engine->requestStop();
+    requestStop();
   }
   void beforeByte(std::int64_t index) override {
     if (index >= kMaxThumbnailBytes || (cancel_ && cancel_->load(std::memory_order_relaxed)))
-      engine->requestStop();
+      requestStop();
   }
 
  private:
@@ -185,7 +187,6 @@ Thumbnail renderThumbnail(const std::string& path, const RenderSettings& setting
     }
     ThumbnailHost host(cancel);
     session::Session s(host, settings.painter);
-    host.engine = &s.engine();
     s.engine().setPlayAllBytes(settings.allBytes);
     s.engine().setByteObserver(&host);
     std::string openError;

@@ -64,8 +64,14 @@ Engine::~Engine() {
   if (host_.engine_ == this) host_.engine_ = nullptr;
 }
 
-void EngineHost::writeCanvasPageFile(PageCanvas& page, const std::string& path) {
-  writePageFile(page.picture(), path);
+PageSink& EngineHost::pageSink() {
+  // Holds nothing, so one serves every host and thread.
+  static PageSink dropped;
+  return dropped;
+}
+
+void EngineHost::requestStop() {
+  if (engine_) engine_->requestStop();
 }
 
 void EngineHost::activate() {
@@ -366,7 +372,7 @@ void Engine::writePage() {
   state_.pageNumberText = pageNumberText(state_.pageCount);
   const std::string path = pageFileBase_ + state_.pageNumberText + ".gif";
   try {
-    host_.writeCanvasPageFile(*page_, path);
+    host_.pageSink().writeCanvasPageFile(*page_, path);
   } catch (...) {
     host_.beep();
   }
@@ -388,10 +394,10 @@ void Engine::endOfFile() {
   RenderState& s = state_;
   if (host_.playSave()) {
     s.pageCount = wrapAdd(s.pageCount, 1);
-    host_.lastPageFileNext();
+    host_.pageSink().lastPageFileNext();
     writePage();
   }
-  host_.settlePageFiles();
+  host_.pageSink().settlePageFiles();
   host_.refreshPageImage();
   host_.setLabel(Label::Characters, "CHR: " + std::to_string(s.charCount));
   host_.setLabel(Label::Escapes, "ESC: " + std::to_string(s.escCount));
@@ -403,7 +409,7 @@ void Engine::endOfFile() {
 void Engine::fail() {
   failed_ = true;
   try {
-    host_.settlePageFiles();
+    host_.pageSink().settlePageFiles();
     host_.beep();
     host_.showMessage(kFailureMessage);
     windUp();

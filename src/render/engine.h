@@ -11,12 +11,13 @@
 //               refreshPageImage after every escape sequence, at each overflow, each scroll
 //               step and the end; refreshView after each flush and scroll step;
 //               slowDown(v) after every byte; stopAtNewPage, showContinueBox, hideScrollBars
-//               (first overflow), playSave, writeCanvasPageFile and beep (failed page file)
-//               at each overflow, lastPageFileNext before the one at the end; showMessage
+//               (first overflow), playSave, the page sink's writeCanvasPageFile and beep
+//               (failed page file) at each overflow, its lastPageFileNext before the one at the
+//               end; showMessage
 //               for the h/l/p sequences; on failure beep + showMessage(" Could not complete
 //               request."); the wind-up calls
-//               setSaveAndPrintEnabled(true). settlePageFiles before every box, before
-//               the failure's beep and before the statistics.
+//               setSaveAndPrintEnabled(true). The sink's settlePageFiles before every box,
+//               before the failure's beep and before the statistics.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
 //   no host method: the window repaints what it shows after calling them.
 // After every box the host runs activate() (EngineHost::activate), from inside play too;

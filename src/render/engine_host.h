@@ -1,18 +1,19 @@
 #pragma once
 // What the ANSI engine needs of the window it plays into: the states of two check boxes, the
-// labels and buttons it updates, message boxes, a beep, forced repaints, the slow-down wait and
-// the page-file writer. Every call does nothing by default, so that a host implements only what
-// it shows: the Qt window most of it, a headless host its messages, a test fake what it checks.
-// Every call happens on the thread that runs Engine::play.
+// labels and buttons it updates, message boxes, a beep, forced repaints and the slow-down wait;
+// and, apart from these, the page sink that takes the pages of Play+Save. Every call does
+// nothing by default, so that a host implements only what it shows: the Qt window most of it,
+// a headless host its messages, a test fake what it checks. Every call happens on the thread
+// that runs Engine::play.
 
 #include <string>
 
 #include "platform/bitmap.h"
+#include "render/page_sink.h"
 
 namespace tapestra::render {
 
 class Engine;
-class PageCanvas;
 
 // The statistics and mode labels of the control panel that a playback writes.
 enum class Label {
@@ -31,20 +32,23 @@ class EngineHost {
   // complete request.", "File not found.", ...). Returns when the box is closed, after the
   // window's activation has run: the cell size returns to the probe's, mid-playback too.
   void showMessage(const std::string& text) {
-    settlePageFiles();
+    pageSink().settlePageFiles();
     messageBox(text);
     activate();
   }
   // The confirmation box "Continue" (a single Yes button) shown at a page overflow with
   // "Stop@newPage" on; the answer is not used. The activation runs after it as after a message.
   void showContinueBox(const std::string& text) {
-    settlePageFiles();
+    pageSink().settlePageFiles();
     continueBox(text);
     activate();
   }
   // The window's activation, which follows every box and dialog of the program and the first
   // showing of the window: the engine's (the cell size from the probe), then the host's.
   void activate();
+  // Asks the engine playing into this host to stop (Engine::requestStop), as Esc does: the
+  // playback ends as at the end of the file. Nothing when no engine plays into it.
+  void requestStop();
 
   // --- controls the playback reads -----------------------------------------------------------
   // "Play+Save": read at each page end and at the end of the file.
@@ -81,20 +85,8 @@ class EngineHost {
   virtual void slowDown(int) {}
 
   // --- page files -----------------------------------------------------------------------------
-  // Writes one page as a GIF file at `path` (Play+Save). Throws on any failure; the engine then
-  // only beeps and goes on.
-  virtual void writePageFile(const Bitmap&, const std::string&) {}
-  // The engine hands its page over this way: `page` as it stands, which a host may read
-  // without writing its lazy cells (PageCanvas::composedRow). By default writePageFile of the
-  // page's picture.
-  virtual void writeCanvasPageFile(PageCanvas& page, const std::string& path);
-  // Said just before the last page of a playback is handed over (at the end of the file), which
-  // stays unchanged until settlePageFiles() has returned: a host may write it without a copy.
-  virtual void lastPageFileNext() {}
-  // A host may write page files in the background (it then reports failures itself): the
-  // engine calls this before it shows anything more, a box, a failure or the statistics, so
-  // that every page handed over is written and its failure told first, in page order.
-  virtual void settlePageFiles() {}
+  // Where the pages of Play+Save go; by default a sink that drops them.
+  virtual PageSink& pageSink();
 
  protected:
   // The boxes themselves; they return when the user closed them.

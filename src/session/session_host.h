@@ -1,17 +1,13 @@
 #pragma once
 // The host of a session: what the window and the headless front ends implement. It is the
-// engine's host plus the questions the commands ask, the slow-down wait in its one unit and
-// the page-file writer, which writes the pages of Play+Save in the background.
+// engine's host (its window-facing hooks) plus the questions the commands ask and the
+// slow-down wait in its one unit; its page sink writes the pages of Play+Save in the background.
 
 #include <chrono>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "render/engine_host.h"
-#include "render/page_canvas.h"
-#include "session/page_indexer.h"
-#include "session/page_writer.h"
+#include "session/page_file_sink.h"
 
 namespace tapestra::session {
 
@@ -20,6 +16,11 @@ inline constexpr std::chrono::nanoseconds kSlowDownUnit{200'000};
 
 class Host : public render::EngineHost {
  public:
+  Host();
+  // The page sink reports to this host.
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
   // A confirmation box with Yes and No ("File exists. Overwrite ?"); true for Yes. The
   // activation runs after it, as after every box.
   bool ask(const std::string& question) {
@@ -33,24 +34,17 @@ class Host : public render::EngineHost {
   // The wait per unit; tests make it 0.
   std::chrono::nanoseconds slowDownUnit = kSlowDownUnit;
 
-  // Hands the page to the page-file writer, which writes it as a GIF file, atomically. A page
-  // that cannot be written is reported (pageFileNotWritten, then a beep) in page order, at the
-  // latest when settlePageFiles() returns, so before anything else the playback shows.
-  // A host that shares its workers between playbacks (the batch) writes them its own way.
-  void writePageFile(const Bitmap& page, const std::string& path) override;
-  // With indexed page files on, the page is converted to colour indexes straight from the lazy
-  // page, on the playback's thread, and only the indexes are handed to the writer: neither the
-  // page's pixels nor a copy of them are ever written. For hosts that keep writePageFile as it
-  // is here (a host writing page files its own way leaves it off).
-  void writeCanvasPageFile(render::PageCanvas& page, const std::string& path) override;
-  void setIndexedPageFiles(bool on) { indexedPageFiles_ = on; }
-  void lastPageFileNext() final { lastPageNext_ = true; }
-  void settlePageFiles() final;
-
+  // The page files of Play+Save, written as GIF files, atomically. A page that cannot be
+  // written is reported (pageFileNotWritten, then a beep) in page order. A host that shares its
+  // workers between playbacks (the batch) brings a sink of its own.
+  render::PageSink& pageSink() override { return pageFiles_; }
+  // Pages converted to colour indexes on the playback's thread (PageFileSink); for hosts that
+  // keep this sink.
+  void setIndexedPageFiles(bool on) { pageFiles_.setIndexedPageFiles(on); }
   // The workers that write the page files: 0 (the default) one per core (at most 4), 1 every page
   // on the playback's thread as it ends. Takes effect at the next page written after a settle.
-  void setPageJobs(int jobs) { pageJobs_ = jobs; }
-  int pageJobs() const { return pageJobs_; }
+  void setPageJobs(int jobs) { pageFiles_.setJobs(jobs); }
+  int pageJobs() const { return pageFiles_.jobs(); }
 
  protected:
   // The question box itself; answered Yes unless a host asks someone.
@@ -61,14 +55,7 @@ class Host : public render::EngineHost {
   virtual void pageFileNotWritten(const std::string& /*path*/, const std::string& /*why*/) {}
 
  private:
-  // The writer, made for the jobs in force (the former one drained first).
-  PageWriter& pageWriter();
-
-  int pageJobs_ = 0;
-  bool lastPageNext_ = false;  // the next page is the playback's last
-  bool indexedPageFiles_ = false;
-  PageIndexer pageIndexer_;                 // converts the pages for their files
-  std::unique_ptr<PageWriter> pageWriter_;  // made at the first page, kept between playbacks
+  PageFileSink pageFiles_;
 };
 
 }  // namespace tapestra::session

@@ -36,7 +36,7 @@ class PatternPainter : public GlyphPainter {
   Size size_;
 };
 
-class FakeHost : public EngineHost {
+class FakeHost : public EngineHost, public PageSink {
  public:
   bool playSaveOn = false;
   bool stopAtNewPageOn = false;
@@ -81,6 +81,7 @@ class FakeHost : public EngineHost {
     ++slowDownCalls;
     lastSlowDown = v;
   }
+  PageSink& pageSink() override { return *this; }
   void writePageFile(const Bitmap& page, const std::string& path) override {
     log.push_back("page:" + path);
     if (failPageFiles) throw std::runtime_error("disk full");
