@@ -19,6 +19,7 @@
 #include "cli/commands.h"
 #include "cli/scene_args.h"
 #include "platform/terminal_text.h"
+#include "session/line_clock.h"
 #include "session/scene.h"
 
 namespace tapestra::cli {
@@ -73,7 +74,7 @@ canvas::TerminalColours coloursFor(const std::string& choice) {
   return canvas::terminalColoursFor(std::getenv("COLORTERM"), std::getenv("TERM"));
 }
 
-// When each row may appear: once the art has drawn below it, at `baud` / 10 bytes a second.
+// When each row may appear: once the art has drawn below it, as the bytes arrive at `baud`.
 // Read ahead in full, so the text is the same as without pacing.
 struct RowTime {
   std::int64_t bytes;  // bytes of the art read
@@ -115,11 +116,10 @@ int runCat(const CatArgs& a) {
 
     canvas::TerminalText text(scene.canvas(), coloursFor(a.colours));
     const std::int64_t rows = scene.canvas().rows();
-    const double bytesPerSecond = a.baud / 10.0;
     const auto start = std::chrono::steady_clock::now();
     const auto timeOf = [&](std::int64_t bytes) {
       return start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(double(bytes) / bytesPerSecond));
+                         session::timeToArrive(bytes, a.baud));
     };
     std::string out;
     std::int64_t written = 0;

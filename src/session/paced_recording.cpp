@@ -18,13 +18,6 @@ void SteadyPacingClock::sleepFor(nanoseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-nanoseconds arrivalTime(std::int64_t index, int baud) {
-  // (index + 1) x 10 bits at `baud` bits per second, without overflow for any file length.
-  const std::int64_t bits = (std::max<std::int64_t>(index, 0) + 1) * 10;
-  const std::int64_t b = std::max(baud, 1);
-  return nanoseconds(bits / b * 1'000'000'000 + bits % b * 1'000'000'000 / b);
-}
-
 void BytePacer::beforeByte(std::int64_t index) {
   if (!started_) {
     started_ = true;

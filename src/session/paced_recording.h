@@ -17,6 +17,7 @@
 
 #include "render/byte_reader.h"
 #include "render/engine.h"
+#include "session/line_clock.h"
 #include "session/record_options.h"
 #include "session/recorder.h"
 
@@ -38,9 +39,6 @@ class SteadyPacingClock : public PacingClock {
   std::chrono::nanoseconds now() override;
   void sleepFor(std::chrono::nanoseconds duration) override;
 };
-
-// When byte `index` (from 0) arrives at `baud`, counted from the start of the line.
-std::chrono::nanoseconds arrivalTime(std::int64_t index, int baud);
 
 class BytePacer : public render::ByteObserver {
  public:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "session/line_clock.h"
+
 namespace tapestra::session {
 
 AnimationFormat animationFormatFor(const std::string& path, AnimationFormat format) {
@@ -40,9 +42,8 @@ RecordOptions offeredRecordOptions(RecordOptions options) {
 }
 
 std::int64_t recordingHundredths(std::int64_t bytes, const RecordOptions& options) {
-  // The last byte arrives at bytes x 10 / baud seconds; the animation ends within a frame of it.
-  const std::int64_t baud = std::max(options.baud, 1);
-  return (std::max<std::int64_t>(bytes, 0) * 1000 + baud - 1) / baud + options.holdHundredths;
+  // The animation ends within a frame of the last byte's arrival.
+  return hundredthsToArrive(bytes, options.baud) + options.holdHundredths;
 }
 
 std::string durationText(std::int64_t hundredths) {

@@ -40,10 +40,6 @@ std::int64_t frameTime(std::int64_t k, int fps) {
   return (k * 200 + fps) / (2 * std::int64_t(fps));
 }
 
-std::int64_t bytesArrivedBy(std::int64_t hundredths, int baud) {
-  return hundredths * baud / 1000;
-}
-
 Recorder::Recorder(render::Engine& engine, Stream& out, RecordOptions options)
     : engine_(engine), options_(options), out_(out) {
   // The colours the engine paints cells with; anything else (the AND of two colours where a

@@ -2,9 +2,9 @@
 // The recorder: the build-up of a playback as an animated GIF, timed as the bytes would arrive
 // over a serial line of a given rate.
 //
-// Timing: byte i (from 0) arrives at (i + 1) x 10 / baud seconds. Frame k starts at T_k, the
-// grid time k / fps rounded to hundredths (the GIF's unit), so the rounding never adds up; it
-// shows the display after every byte that has arrived by T_k. Consecutive frames with the same
+// Timing: byte i (from 0) arrives at (i + 1) x 10 / baud seconds (line_clock.h). Frame k starts at
+// T_k, the grid time k / fps rounded to hundredths (the GIF's unit), so the rounding never adds up;
+// it shows the display after every byte that has arrived by T_k. Consecutive frames with the same
 // picture become one frame with their delays added. The first frame is the display after File;
 // the last one shows the end of the playback and lasts the hold time.
 //
@@ -33,6 +33,7 @@
 #include "platform/webp_animation.h"
 #include "render/byte_reader.h"
 #include "render/engine.h"
+#include "session/line_clock.h"
 #include "session/record_options.h"
 
 namespace tapestra::session {
@@ -50,8 +51,6 @@ struct RecordProgress {
 
 // The grid time of frame k in hundredths: k x 100 / fps, rounded to nearest.
 std::int64_t frameTime(std::int64_t k, int fps);
-// How many bytes have arrived by `hundredths` at the rate: those with (i + 1) x 10 / baud <= t.
-std::int64_t bytesArrivedBy(std::int64_t hundredths, int baud);
 
 class Recorder : public render::ByteObserver {
  public:

@@ -12,6 +12,7 @@
 #include "platform/atomic_file.h"
 #include "platform/webp_animation.h"
 #include "session/gif_frames.h"
+#include "session/line_clock.h"
 
 namespace tapestra::session {
 

@@ -45,20 +45,6 @@ class ScriptedClock : public PacingClock {
   nanoseconds now_{1'000'000'000};  // any start will do
 };
 
-TEST(PacedRecording, ArrivalTimesAreTheLineRate) {
-  struct Case {
-    std::int64_t index;
-    int baud;
-    std::int64_t ns;
-  };
-  for (const Case& c :
-       {Case{0, 300, 33'333'333}, Case{2, 300, 100'000'000}, Case{9, 9600, 10'416'666},
-        Case{0, 115200, 86'805}, Case{11519, 115200, 1'000'000'000},
-        // 10^12 bytes: no overflow on the way
-        Case{999'999'999'999, 100'000, 100'000'000'000'000'000}})
-    EXPECT_EQ(arrivalTime(c.index, c.baud).count(), c.ns) << c.index << " at " << c.baud;
-}
-
 TEST(PacedRecording, EachByteIsTakenWhenItArrives) {
   render::testing::Player p;
   ScriptedClock clock;

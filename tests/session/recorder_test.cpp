@@ -105,7 +105,7 @@ const std::string kOnePage =
     "\x1b[1;31mRed \x1b[0;44mblue\x1b[0m\r\n\x1b[5C\xdb\xb1 plain text here\r\n"
     "\x1b[32mgreen\x1b[3;10Hmoved\x1b[K\x1b[0m and more of it\r\nlast";
 
-TEST(Recorder, TimingFollowsTheGridAndTheLineRate) {
+TEST(Recorder, FramesFollowTheGrid) {
   struct Case {
     int fps;
     std::int64_t k, hundredths;
@@ -114,12 +114,6 @@ TEST(Recorder, TimingFollowsTheGridAndTheLineRate) {
        {Case{25, 0, 0}, Case{25, 1, 4}, Case{25, 250, 1000}, Case{30, 1, 3}, Case{30, 2, 7},
         Case{30, 3, 10}, Case{7, 1, 14}, Case{7, 2, 29}, Case{50, 3, 6}, Case{1, 3, 300}})
     EXPECT_EQ(frameTime(c.k, c.fps), c.hundredths) << c.fps << " fps, frame " << c.k;
-  // Byte i arrives at (i + 1) x 10 / baud: at 2400 baud one every 1/240 s.
-  EXPECT_EQ(bytesArrivedBy(0, 2400), 0);
-  EXPECT_EQ(bytesArrivedBy(1, 2400), 2);  // 0.01 s: bytes 0 and 1 (at 0.0042 and 0.0083 s)
-  EXPECT_EQ(bytesArrivedBy(100, 2400), 240);
-  EXPECT_EQ(bytesArrivedBy(4, 300), 1);
-  EXPECT_EQ(bytesArrivedBy(100, 115200), 11520);
 }
 
 TEST(Recorder, EveryFrameIsTheDisplayAfterTheBytesArrivedByItsStart) {
