@@ -98,6 +98,11 @@ void warnIfLarge(const RecordCommandArgs& a, const session::RecordProgress& p, b
                terminalSafe(a.out).c_str(), static_cast<long long>(gif::kMaxFileBytes >> 20));
 }
 
+// --max-seconds: the recording ends once its frames last that long.
+bool pastMaxSeconds(const RecordCommandArgs& a, std::int64_t hundredths) {
+  return a.maxSeconds && double(hundredths) >= *a.maxSeconds * 100;
+}
+
 session::RecordOptions recordOptions(const RecordCommandArgs& a) {
   session::RecordOptions options = a.record.options();
   if (a.format == "gif") options.format = session::AnimationFormat::Gif;
@@ -114,9 +119,7 @@ int runSceneRecord(const RecordCommandArgs& a) {
     line.update(p);
     warnIfLarge(a, p, warned, line);
   };
-  control.stop = [&](std::int64_t hundredths) {
-    return a.maxSeconds && double(hundredths) >= *a.maxSeconds * 100;
-  };
+  control.stop = [&](std::int64_t hundredths) { return pastMaxSeconds(a, hundredths); };
   control.onWarning = [&](const std::string& w) {
     std::fprintf(stderr, "tapestra-cli record: warning: %s\n", terminalSafe(w).c_str());
   };
@@ -159,7 +162,7 @@ int runRecord(const RecordCommandArgs& a) {
   bool warned = false;
   const auto onFrame = [&](const session::RecordProgress& p) {
     line.update(p);
-    if (a.maxSeconds && double(p.durationHundredths) >= *a.maxSeconds * 100)
+    if (pastMaxSeconds(a, p.durationHundredths))
       session.engine().requestStop();  // the animation ends there, held, as at Esc
     warnIfLarge(a, p, warned, line);
   };

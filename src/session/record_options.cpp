@@ -30,6 +30,18 @@ std::optional<int> parseHoldSeconds(const std::string& text) {
   return hundredths;
 }
 
+std::string holdSecondsText(int hundredths) {
+  hundredths = std::max(hundredths, 0);
+  std::string text = std::to_string(hundredths / 100);
+  const int frac = hundredths % 100;
+  if (frac != 0)
+    text += (frac % 10 == 0 ? "."
+             : frac < 10    ? ".0"
+                            : ".") +
+            std::to_string(frac % 10 == 0 ? frac / 10 : frac);
+  return text;
+}
+
 RecordOptions offeredRecordOptions(RecordOptions options) {
   const RecordOptions defaults;
   if (std::find(kRecordBauds.begin(), kRecordBauds.end(), options.baud) == kRecordBauds.end())
@@ -37,7 +49,7 @@ RecordOptions offeredRecordOptions(RecordOptions options) {
   if (options.fps < kMinFps || options.fps > kMaxFps) options.fps = defaults.fps;
   if (options.holdHundredths < 0 || options.holdHundredths > kMaxHoldHundredths)
     options.holdHundredths = defaults.holdHundredths;
-  if (options.loop < 0 || options.loop > 65535) options.loop = defaults.loop;
+  if (options.loop < 0 || options.loop > kMaxLoop) options.loop = defaults.loop;
   return options;
 }
 

@@ -15,10 +15,10 @@ namespace tapestra::session {
 enum class AnimationFormat { ByName, Gif, Webp };
 
 struct RecordOptions {
-  int baud = 14400;          // 300..115200; baud / 10 bytes per second
-  int fps = 25;              // 1..50
-  int holdHundredths = 300;  // how long the last frame stays
-  int loop = 0;              // NETSCAPE2.0 loop count, 0 = forever
+  int baud = 14400;          // kMinBaud..kMaxBaud; baud / 10 bytes per second
+  int fps = 25;              // kMinFps..kMaxFps
+  int holdHundredths = 300;  // how long the last frame stays, up to kMaxHoldHundredths
+  int loop = 0;              // NETSCAPE2.0 loop count, 0 = forever, up to kMaxLoop
   AnimationFormat format = AnimationFormat::ByName;
 
   friend bool operator==(const RecordOptions&, const RecordOptions&) = default;
@@ -29,6 +29,7 @@ inline constexpr int kMaxBaud = 115200;
 inline constexpr int kMinFps = 1;
 inline constexpr int kMaxFps = 50;
 inline constexpr int kMaxHoldHundredths = 60000;
+inline constexpr int kMaxLoop = 65535;  // the NETSCAPE2.0 block's 16 bits
 
 // The line rates the window offers, the modems' and serial ports' usual ones.
 inline constexpr std::array<int, 10> kRecordBauds = {300,   1200,  2400,  9600,  14400,
@@ -39,6 +40,8 @@ AnimationFormat animationFormatFor(const std::string& path, AnimationFormat form
 
 // Seconds as decimal digits with at most two after the point, 0 to 600: hundredths, or nothing.
 std::optional<int> parseHoldSeconds(const std::string& text);
+// Hundredths as parseHoldSeconds reads them, in the fewest digits: 300 is "3", 250 "2.5".
+std::string holdSecondsText(int hundredths);
 
 // The options with every value the window offers: a rate not in kRecordBauds, frames per second
 // or a hold out of range (a settings file edited by hand) become the defaults'.

@@ -38,11 +38,15 @@ TEST(LineClock, TheViewsAgree) {
     for (std::int64_t n = 0; n < 3000; n += n < 40 ? 1 : 37) {
       const std::int64_t h = hundredthsToArrive(n, baud);
       EXPECT_GE(bytesArrivedBy(h, baud), n) << n << " bytes at " << baud;
-      if (h > 0) EXPECT_LT(bytesArrivedBy(h - 1, baud), n) << n << " bytes at " << baud;
+      if (h > 0) {
+        EXPECT_LT(bytesArrivedBy(h - 1, baud), n) << n << " bytes at " << baud;
+      }
       EXPECT_LE(timeToArrive(n, baud), std::chrono::milliseconds(h * 10));
       EXPECT_GE(timeToArrive(n, baud) + std::chrono::milliseconds(10),
                 std::chrono::milliseconds(h * 10));
-      if (n > 0) EXPECT_EQ(arrivalTime(n - 1, baud), timeToArrive(n, baud));
+      if (n > 0) {
+        EXPECT_EQ(arrivalTime(n - 1, baud), timeToArrive(n, baud));
+      }
     }
   }
   EXPECT_EQ(timeToArrive(0, 2400).count(), 0);
