@@ -4,7 +4,6 @@
 //                   [--font ...] [--cell WxH] [--all-bytes]
 
 #include <malloc.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +30,7 @@
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 #include "platform/cleanup_registry.h"
+#include "platform/cpu_count.h"
 #include "platform/leftovers.h"
 #include "platform/terminal_text.h"
 
@@ -40,13 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The cores this process may run on (taskset, cgroups), not all the machine has.
-unsigned usableCores() {
-  cpu_set_t cpus;
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 struct BatchArgs {
   std::vector<std::string> inputs;
   std::string out;
@@ -55,7 +48,7 @@ struct BatchArgs {
   SceneArgs scene;
   int scale = 1;
   std::string format;  // empty: png with --render, else gif
-  unsigned jobs = usableCores();
+  unsigned jobs = unsigned(usableCores());
   std::vector<std::string> globs;
   RecordArgs recorder;
   SessionArgs session;

@@ -1,7 +1,6 @@
 // tapestra-cli site INPUT... --out DIR [-j N] [--skip-existing] [--record]: a static web
 // gallery of files, folders and packs, drawn by the batch's workers as render draws them.
 
-#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -28,6 +27,7 @@
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 #include "platform/cleanup_registry.h"
+#include "platform/cpu_count.h"
 #include "platform/leftovers.h"
 #include "platform/stream.h"
 #include "platform/terminal_text.h"
@@ -49,12 +49,6 @@ struct SiteArgs {
 // The first Ctrl-C stops after the pieces in progress; a second ends the program at once
 // (platform/cleanup_registry.h).
 const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
-
-unsigned usableCores() {
-  cpu_set_t cpus;
-  if (::sched_getaffinity(0, sizeof cpus, &cpus) == 0) return std::max(1, CPU_COUNT(&cpus));
-  return 1;
-}
 
 // A line rewritten on a terminal: pieces done of all, in the step named.
 class SiteProgress {
@@ -211,7 +205,7 @@ int runSite(const SiteArgs& a) {
   o.skipExisting = a.skipExisting;
   o.tempDir = temp.path();
   o.foldCase = batch::foldsCase(o.outDir);
-  const unsigned workers = a.jobs ? a.jobs : usableCores();
+  const unsigned workers = a.jobs ? a.jobs : unsigned(usableCores());
 
   const auto items =
       batch::collectInputs(a.inputs, batch::NameFilter(), o.maxMemberBytes, o.foldCase);

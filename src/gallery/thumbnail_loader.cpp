@@ -8,14 +8,15 @@
 
 #include "batch/pack_reader.h"
 #include "canvas/art_format.h"
+#include "platform/cpu_count.h"
 #include "platform/stream.h"
 #include "render/sauce_record.h"
 
 namespace tapestra::gallery {
 
 unsigned ThumbnailLoader::defaultWorkers() {
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1u, 8u);
+  // One core is left to the window.
+  return unsigned(std::clamp(usableCores() - 1, 1, 8));
 }
 
 ThumbnailLoader::ThumbnailLoader(std::vector<Item> items, RenderSettings settings,

@@ -1,5 +1,7 @@
 #include "platform/png_bands.h"
 
+#include "platform/cpu_count.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -139,7 +141,7 @@ void writePngInBands(const PngLayout& layout, const PngBandSource& rows, Stream&
   const int rowsPerBand =
       int(std::clamp<std::size_t>(kBandBytes / (rowBytes + 1), 1, std::size_t(layout.height)));
   const int bands = (layout.height + rowsPerBand - 1) / rowsPerBand;
-  if (threads <= 0) threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (threads <= 0) threads = std::min(usableCores(), 8);
   threads = std::min(threads, bands);
   const BandEncoder encoder(layout, rows, rowBytes);
 

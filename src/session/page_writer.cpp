@@ -1,7 +1,5 @@
 #include "session/page_writer.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 
 #include "gif/save_picture.h"
+#include "platform/cpu_count.h"
 
 namespace tapestra::session {
 
@@ -26,14 +25,9 @@ PageWriter::Commit PageWriter::indexedGifPageFile(gif::IndexedPicture& page,
 }
 
 int PageWriter::defaultJobs() {
-  // The cores this process may run on (taskset, cgroups), not all the machine has. Beyond four
-  // workers the playback thread is the bottleneck, and each worker holds some 4 MB.
+  // Beyond four workers the playback thread is the bottleneck, and each worker holds some 4 MB.
   constexpr int kMostByDefault = 4;
-  cpu_set_t cpus;
-  const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0
-                        ? CPU_COUNT(&cpus)
-                        : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, kMostByDefault);
+  return std::clamp(usableCores(), 1, kMostByDefault);
 }
 
 PageWriter::PageWriter(int jobs, Report report, Job job)
