@@ -4,7 +4,6 @@
 //                   [--font ...] [--cell WxH] [--all-bytes]
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include "batch/memory_budget.h"
 #include "batch/output_names.h"
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "cli/record_args.h"
 #include "cli/scene_args.h"
 #include "cli/session_args.h"
@@ -60,8 +60,7 @@ const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
 
 class Progress {
  public:
-  Progress(std::size_t total, std::int64_t totalBytes)
-      : total_(total), totalBytes_(totalBytes), tty_(::isatty(STDERR_FILENO) == 1) {}
+  Progress(std::size_t total, std::int64_t totalBytes) : total_(total), totalBytes_(totalBytes) {}
 
   void finished(const batch::Item& item, const batch::Result& r) {
     ++done_;
@@ -74,7 +73,7 @@ class Progress {
     if ((r.status == S::Failed ||
          (r.status == S::Skipped && item.kind == batch::Item::Kind::Note))) {
       std::lock_guard lock(print_);
-      clearLine();
+      line_.clear();
       std::fprintf(stderr, "%s: %s\n", terminalSafe(item.display).c_str(),
                    terminalSafe(r.message).c_str());
     }
@@ -82,18 +81,19 @@ class Progress {
 
   // On a terminal, rewrites the progress line five times a second until stopShowing().
   void showWhileRunning() {
-    if (!tty_) return;
+    if (!line_.on()) return;
     std::unique_lock lock(print_);
     while (!stopShowing_) {
       const double s = seconds();
       const double rate = s > 0 ? double(bytes_.load()) / s : 0;
       const double left = rate > 0 ? double(totalBytes_ - bytes_.load()) / rate : 0;
-      std::fprintf(stderr, "\r%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left\x1b[K",
-                   done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
-      shown_ = true;
+      char text[160];
+      std::snprintf(text, sizeof text, "%zu/%zu files, %lld pages, %.1f MB/s, %.0f s left",
+                    done_.load(), total_, (long long)pages_.load(), rate / 1e6, left);
+      line_.show(text);
       wake_.wait_for(lock, std::chrono::milliseconds(200), [&] { return stopShowing_; });
     }
-    clearLine();
+    line_.clear();
   }
   // Ends showWhileRunning() at once, not at its next line.
   void stopShowing() {
@@ -103,7 +103,7 @@ class Progress {
     }
     wake_.notify_all();
   }
-  bool showsProgress() const { return tty_; }
+  bool showsProgress() const { return line_.on(); }
 
   void summary() const {
     if (stopRequested.load())
@@ -114,18 +114,13 @@ class Progress {
   bool anyFailed() const { return failed_.load() > 0; }
 
  private:
-  void clearLine() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
-    shown_ = false;
-  }
   double seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
 
   std::size_t total_;
   std::int64_t totalBytes_;
-  bool tty_;
-  bool shown_ = false;
+  ProgressLine line_;
   bool stopShowing_ = false;
   std::mutex print_;
   std::condition_variable wake_;

@@ -4,8 +4,6 @@
 //                          [--scene [--type ... --columns ... --ice ... --spacing ... --aspect
 //                          ...]]
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "cli/record_args.h"
 #include "cli/scene_args.h"
 #include "cli/session_args.h"
@@ -41,41 +40,36 @@ struct RecordCommandArgs {
   SceneArgs sceneArgs;
 };
 
-// Where the recording has got to, on one line rewritten in place.
-class ProgressLine {
+// Where the recording has got to, five times a second; the last state stays on its line.
+class RecordProgressLine {
  public:
-  ProgressLine() : on_(::isatty(STDERR_FILENO) == 1), start_(clock::now()) {}
   void update(const session::RecordProgress& p, bool last = false) {
-    if (!on_) return;
+    if (!line_.on()) return;
     const auto now = clock::now();
     if (!last && now - shown_ < std::chrono::milliseconds(200)) return;
     shown_ = now;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\rrecord: %lld bytes played, %lld frames, %.1f s",
-                 static_cast<long long>(p.bytesPlayed), static_cast<long long>(p.framesWritten),
-                 elapsed);
-    if (last) std::fputc('\n', stderr);
-    std::fflush(stderr);
-    dirty_ = !last;
+    char text[120];
+    std::snprintf(text, sizeof text, "record: %lld bytes played, %lld frames, %.1f s",
+                  static_cast<long long>(p.bytesPlayed), static_cast<long long>(p.framesWritten),
+                  elapsed);
+    line_.show(text);
+    if (last) line_.end();
   }
   // Before any other line goes to stderr.
-  void breakLine() {
-    if (dirty_) std::fputc('\n', stderr);
-    dirty_ = false;
-  }
+  void breakLine() { line_.end(); }
 
  private:
   using clock = std::chrono::steady_clock;
-  bool on_;
-  bool dirty_ = false;
-  clock::time_point start_;
+  ProgressLine line_;
+  clock::time_point start_ = clock::now();
   clock::time_point shown_{};
 };
 
 // The headless host, with the progress line out of the way of the boxes' lines.
 class RecordHost : public session::HeadlessHost {
  public:
-  explicit RecordHost(ProgressLine& line) : line_(line) {}
+  explicit RecordHost(RecordProgressLine& line) : line_(line) {}
 
  protected:
   void messageBox(const std::string& text) override {
@@ -84,11 +78,11 @@ class RecordHost : public session::HeadlessHost {
   }
 
  private:
-  ProgressLine& line_;
+  RecordProgressLine& line_;
 };
 
 void warnIfLarge(const RecordCommandArgs& a, const session::RecordProgress& p, bool& warned,
-                 ProgressLine& line) {
+                 RecordProgressLine& line) {
   if (warned || p.bytesWritten <= gif::kMaxFileBytes) return;
   warned = true;
   line.breakLine();
@@ -112,7 +106,7 @@ session::RecordOptions recordOptions(const RecordCommandArgs& a) {
 
 // The build-up of the canvas as the scene draws it; --font names the scene's font.
 int runSceneRecord(const RecordCommandArgs& a) {
-  ProgressLine line;
+  RecordProgressLine line;
   bool warned = false;
   session::SceneRecordControl control;
   control.onFrame = [&](const session::RecordProgress& p) {
@@ -149,7 +143,7 @@ int runRecord(const RecordCommandArgs& a) {
   if (!painter) return 2;
   const session::RecordOptions options = recordOptions(a);
 
-  ProgressLine line;
+  RecordProgressLine line;
   RecordHost host(line);
   session::Session session(host, painter);
   session.engine().setPlayAllBytes(a.session.allBytes);

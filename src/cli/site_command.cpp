@@ -2,7 +2,6 @@
 // gallery of files, folders and packs, drawn by the batch's workers as render draws them.
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "batch/pack_reader.h"
 #include "batch/site_pages.h"
 #include "cli/commands.h"
+#include "cli/progress_line.h"
 #include "cli/session_args.h"
 #include "platform/atomic_file.h"
 #include "platform/cleanup_registry.h"
@@ -53,7 +53,7 @@ const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
 // A line rewritten on a terminal: pieces done of all, in the step named.
 class SiteProgress {
  public:
-  explicit SiteProgress(std::size_t total) : total_(total), tty_(::isatty(STDERR_FILENO) == 1) {}
+  explicit SiteProgress(std::size_t total) : total_(total) {}
   void step(const char* what) {
     what_ = what;
     done_ = 0;
@@ -62,24 +62,17 @@ class SiteProgress {
     std::lock_guard lock(m_);
     ++done_;
     if (r.status == batch::Result::Status::Failed) {
-      clear();
+      line_.clear();
       std::fprintf(stderr, "%s: %s\n", terminalSafe(item.display).c_str(),
                    terminalSafe(r.message).c_str());
     }
-    if (tty_) {
-      std::fprintf(stderr, "\r%s: %zu/%zu\x1b[K", what_, done_, total_);
-      shown_ = true;
-    }
+    line_.show(std::string(what_) + ": " + std::to_string(done_) + "/" + std::to_string(total_));
   }
-  void clear() {
-    if (shown_) std::fputs("\r\x1b[K", stderr);
-    shown_ = false;
-  }
+  void clear() { line_.clear(); }
 
  private:
   std::size_t total_;
-  bool tty_;
-  bool shown_ = false;
+  ProgressLine line_;
   const char* what_ = "";
   std::size_t done_ = 0;
   std::mutex m_;
