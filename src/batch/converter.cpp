@@ -17,6 +17,7 @@
 #include "render/sauce_json.h"
 #include "render/sauce_record.h"
 #include "session/headless_host.h"
+#include "session/messages.h"
 #include "session/scene_recorder.h"
 #include "session/session.h"
 
@@ -167,12 +168,6 @@ class BatchHost : public session::CollectingHost, public render::PageSink {
   PageScratch& scratch_;
   const Converter::TakenNames* taken_;
 };
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  const auto e = s.find_last_not_of(' ');
-  return b == std::string::npos ? s : s.substr(b, e - b + 1);
-}
 
 bool newerOrSame(const fs::path& out, const fs::path& in) {
   std::error_code a, b;
@@ -459,9 +454,7 @@ Result Converter::play(const Item& item, const std::string& source, const std::a
     }
     if (failed) {
       r.status = Result::Status::Failed;
-      r.message = !openError.empty()       ? openError
-                  : !host.messages.empty() ? trimmed(host.messages.back())
-                                           : "the playback failed";
+      r.message = session::playbackFailure(openError, host.messages);
     } else if (host.files.notWritten > 0) {
       r.status = Result::Status::Failed;
       r.message = std::to_string(host.files.notWritten) + " page file" +

@@ -7,6 +7,7 @@
 #include "canvas/canvas_raster.h"
 #include "render/byte_reader.h"
 #include "session/headless_host.h"
+#include "session/messages.h"
 #include "session/scene.h"
 #include "session/session.h"
 
@@ -38,12 +39,6 @@ class ThumbnailHost : public session::CollectingHost,
  private:
   const std::atomic<bool>* cancel_;
 };
-
-std::string trimmed(const std::string& s) {
-  const auto b = s.find_first_not_of(' ');
-  const auto e = s.find_last_not_of(' ');
-  return b == std::string::npos ? s : s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -201,9 +196,7 @@ Thumbnail renderThumbnail(const std::string& path, const RenderSettings& setting
     }
     s.play();
     if (s.lastPlaybackFailed()) {
-      t.error = !openError.empty()       ? openError
-                : !host.messages.empty() ? trimmed(host.messages.back())
-                                         : "the playback failed";
+      t.error = session::playbackFailure(openError, host.messages);
       return t;
     }
     if (cancel && cancel->load()) {
