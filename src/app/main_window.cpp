@@ -71,9 +71,10 @@ MainWindow::MainWindow(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<
   displayArea->setSceneShown(sceneView());
   controlPanel = new ControlPanel(this);
   // The playback reads the value after every byte; it is converted only when the text changes.
-  session_->setSlowDownText(controlPanel->slowDownField->text().toStdString());
-  connect(controlPanel->slowDownField, &QSpinBox::textChanged, this,
-          [this](const QString& text) { session_->setSlowDownText(text.toStdString()); });
+  session_->setSlowDown(session::parseSlowDown(controlPanel->slowDownField->text().toStdString()));
+  connect(controlPanel->slowDownField, &QSpinBox::textChanged, this, [this](const QString& text) {
+    session_->setSlowDown(session::parseSlowDown(text.toStdString()));
+  });
   buildActions();
   layoutChildren();
   setScrollBarsShown(scrollBarsShown_);

@@ -69,10 +69,11 @@ void MainWindow::recordInWindow(const std::string& target, const session::Record
       form.setPlaying(true);
       form.recording_ = true;
       form.inputFilter_->setBlocking(true);
-      form.session_->setSlowDownText("-1");
+      form.session_->setSlowDown(std::nullopt);
     }
     ~Recording() {
-      form.session_->setSlowDownText(form.controlPanel->slowDownField->text().toStdString());
+      form.session_->setSlowDown(
+          session::parseSlowDown(form.controlPanel->slowDownField->text().toStdString()));
       form.inputFilter_->setBlocking(false);
       form.setPlaying(false);
       form.recording_ = false;

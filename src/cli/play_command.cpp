@@ -66,7 +66,7 @@ int runPlay(const PlayOptions& o) {
   session::Session session(host, painter);
   session.engine().setPlayAllBytes(o.session.allBytes);
   // The field's text never changes during the run.
-  if (o.slowDown) session.setSlowDownText(*o.slowDown);
+  if (o.slowDown) session.setSlowDown(session::parseSlowDown(*o.slowDown));
   if (o.playSaveBase) session.setPageFileName(*o.playSaveBase);
 
   std::error_code ec;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/str_to_int.h"
 #include "render/byte_reader.h"
 #include "render/cell_cache.h"
 #include "render/page_canvas.h"
@@ -251,10 +250,6 @@ void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
 }
 
 // --- the playback --------------------------------------------------------------------------------
-
-void Engine::setSlowDownText(const std::string& text) {
-  slowDownValue_ = strToInt(text).value_or(0);
-}
 
 void Engine::startPlayback() {
   failed_ = false;

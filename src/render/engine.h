@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -169,10 +170,10 @@ class Engine {
   void reset();
   // The Print command's round trip replaces the page picture by the bitmap read back.
   void replacePagePicture(Bitmap picture);
-  // The slow-down field's text, whenever it changes (the window's textChanged; once for a
-  // headless run): its value is waited for after every byte, a negative one (and the start
-  // value) means no delay, a text that is not a number counts as 0.
-  void setSlowDownText(const std::string& text);
+  // The slow-down, whenever it changes: v + 1 units are waited after every byte (outside escape
+  // sequences); no value (the start value) or a negative one means no delay. The field's text
+  // is read into it by session::parseSlowDown.
+  void setSlowDown(std::optional<int> v) { slowDownValue_ = v && *v >= 0 ? *v : -1; }
   // The page-file base of Play+Save (".GIF" already removed); page N is written as the base,
   // the number text of N and ".gif".
   void setPageFileBase(std::string base) { pageFileBase_ = std::move(base); }
@@ -251,7 +252,7 @@ class Engine {
   std::atomic<bool> stopRequested_{false};
   Bitmap scratchProbe_;
 
-  // The slow-down field's value, converted when its text changes rather than for every byte.
+  // The slow-down in force; -1 for none.
   int slowDownValue_ = -1;
   std::string pageFileBase_;
 };

@@ -80,8 +80,8 @@ class EngineHost {
   virtual void hideScrollBars() {}
 
   // --- slow-down ------------------------------------------------------------------------------
-  // Called after every byte with the slow-down value v >= 0 (Engine::setSlowDownText; never for
-  // a negative value): wait in a way that grows with v.
+  // Called after every byte with the slow-down value v >= 0 (Engine::setSlowDown; never when there
+  // is none): wait in a way that grows with v.
   virtual void slowDown(int) {}
 
   // --- page files -----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "platform/glyph_painter.h"
 #include "render/engine.h"
 #include "session/session_host.h"
+#include "session/slow_down.h"
 
 namespace tapestra::session {
 
@@ -61,7 +62,8 @@ class Session {
   bool hasPictureToSave();
 
   // --- the slow-down field ---------------------------------------------------------------
-  void setSlowDownText(const std::string& text) { engine_.setSlowDownText(text); }
+  // The field's value as parseSlowDown reads its text; no value gives no delay.
+  void setSlowDown(std::optional<int> v) { engine_.setSlowDown(v); }
 
   // --- Save ------------------------------------------------------------------------------
   std::string proposedSaveName() const;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "render/player.h"
 
@@ -145,19 +146,20 @@ TEST(Playback, StatisticsLabelsRoundHalvesToEven) {
   EXPECT_EQ(p.host.labels[Label::Escapes], "ESC: 1");
 }
 
-TEST(Playback, SlowDownFollowsTheFieldText) {
+TEST(Playback, SlowDownWaitsItsValueAfterEveryByte) {
   struct Case {
-    const char* text;
+    std::optional<int> value;
     int calls;
-    int value;
+    int waited;
   };
-  const Case cases[] = {{"0", 3, 0}, {"3", 3, 3}, {"abc", 3, 0}, {"", 3, 0}, {"-1", 0, -100}};
+  const Case cases[] = {
+      {0, 3, 0}, {3, 3, 3}, {10000, 3, 10000}, {std::nullopt, 0, -100}, {-1, 0, -100}};
   for (const auto& c : cases) {
     Player p;
-    p.engine.setSlowDownText(c.text);
+    p.engine.setSlowDown(c.value);
     p.play(esc("A") + "ab");
-    EXPECT_EQ(p.host.slowDownCalls, c.calls) << c.text;  // once per byte, sequences once
-    EXPECT_EQ(p.host.lastSlowDown, c.value) << c.text;
+    EXPECT_EQ(p.host.slowDownCalls, c.calls) << c.value.value_or(-999);  // sequences once
+    EXPECT_EQ(p.host.lastSlowDown, c.waited) << c.value.value_or(-999);
   }
 }
 

@@ -28,7 +28,7 @@ struct StoppingPlayer {
     engine.chooseFile("memory");
     engine.setPageFileBase("page");
     engine.fitViewToPageImage();
-    engine.setSlowDownText("0");
+    engine.setSlowDown(0);
   }
   void play(const std::string& bytes) {
     MemoryStream in(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));

@@ -252,17 +252,17 @@ TEST(Session, TheSlowDownValueInForceIsTheFieldsAtEachByte) {
   TempFolder dir("slow");
   Fixture f;
   f.session.chooseFile(dir.file("a.ans", "ab\x1b[mcd"));
-  f.session.setSlowDownText("2");
+  f.session.setSlowDown(2);
   // The field changes while the playback runs (after the sequence): later bytes wait the new
   // value, a negative one not at all.
-  f.host.onRefreshPageImage = [&] { f.session.setSlowDownText("-5"); };
+  f.host.onRefreshPageImage = [&] { f.session.setSlowDown(parseSlowDown("-5")); };
   f.session.play();
   EXPECT_EQ(f.host.slowDownWaits, 2);  // "a" and "b" only
 
   // A text that is no number counts as 0, which waits.
   f.host.onRefreshPageImage = nullptr;
   f.host.slowDownWaits = 0;
-  f.session.setSlowDownText("abc");
+  f.session.setSlowDown(parseSlowDown("abc"));
   f.session.play();
   EXPECT_EQ(f.host.slowDownWaits, 5);  // four bytes and the sequence
 }
