@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "platform/stream.h"
 #include "render/engine.h"
 #include "render/quiet_host.h"
+#include "synthetic_art.h"
 
 using namespace tapestra;
 
@@ -40,38 +40,6 @@ long long drawnCells(const std::vector<std::uint8_t>& bytes) {
     }
   }
   return cells;
-}
-
-// Rows of 30-80 bytes: colour changes, runs of text and blocks, a cursor move now and then.
-std::vector<std::uint8_t> synthetic(std::size_t size) {
-  std::mt19937 rng(12345);
-  std::vector<std::uint8_t> out;
-  out.reserve(size + 256);
-  const auto put = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
-  const char* blocks = "\xdb\xdc\xdf\xb0\xb1\xb2 ";
-  while (out.size() < size) {
-    int width = 0;
-    const int target = 10 + int(rng() % 50);
-    while (width < target) {
-      const unsigned k = rng() % 10;
-      if (k < 3) {
-        put("\x1b[" + std::to_string(rng() % 2) + ";" + std::to_string(30 + rng() % 8) + "m");
-      } else if (k < 4) {
-        put("\x1b[" + std::to_string(40 + rng() % 8) + "m");
-      } else if (k < 5) {
-        const int n = 1 + int(rng() % 6);
-        put("\x1b[" + std::to_string(n) + "C");
-        width += n;
-      } else {
-        const int n = 1 + int(rng() % 8);
-        for (int i = 0; i < n; ++i)
-          out.push_back(k < 8 ? std::uint8_t('a' + rng() % 26) : std::uint8_t(blocks[rng() % 7]));
-        width += n;
-      }
-    }
-    put("\r\n");
-  }
-  return out;
 }
 
 // A field of /proc/self/status in MB (VmRSS: resident now, VmHWM: the peak since the last
@@ -179,8 +147,8 @@ int main(int argc, char** argv) {
     std::printf("corpus: not found, skipped\n");
   }
   // The same art at a tenth of the length: the memory a playback needs must not follow it.
-  run("synthetic", synthetic(std::size_t(syntheticMb * 1e5)), painter);
-  run("synthetic", synthetic(std::size_t(syntheticMb * 1e6)), painter);
+  run("synthetic", bench::syntheticArt(std::size_t(syntheticMb * 1e5)), painter);
+  run("synthetic", bench::syntheticArt(std::size_t(syntheticMb * 1e6)), painter);
 
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -17,6 +17,9 @@ class ByteObserver {
  public:
   virtual ~ByteObserver() = default;
   virtual void beforeByte(std::int64_t index) = 0;
+  // The playback plays its file again from the first byte (a seek backwards, transport.h):
+  // the next index is 0, and the picture is the one the playback started with.
+  virtual void restarted() {}
 };
 
 class ByteReader {

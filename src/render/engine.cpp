@@ -220,7 +220,7 @@ void Engine::clearPage() {
 void Engine::drawCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
   probe_.caption = byte;
   probeChanged();
-  host_.refreshProbe();
+  tellProbe();
   blitCell(col, row, byte);
 }
 
@@ -243,7 +243,7 @@ void Engine::blitCell(std::int64_t col, std::int64_t row, std::uint8_t byte) {
 void Engine::drawBlankCells(std::int64_t row, std::int64_t fromCol) {
   probe_.caption = ' ';
   probeChanged();
-  host_.refreshProbe();
+  tellProbe();
   // Columns left of the page are clipped away whatever the cell size; skip them.
   for (std::int64_t col = std::max<std::int64_t>(fromCol, 0); col <= kEraseLastColumn; ++col)
     blitCell(col, row, ' ');
@@ -284,25 +284,41 @@ void Engine::runPlayback(Stream* input) {
   playing_ = true;
   try {
     startPlayback();
-    // The metadata record after the art is no part of the picture: the playback ends, with
-    // everything the end of the file does, where the art ends.
-    auto playArt = [this](Stream& in) {
-      const SauceInfo meta = playAllBytes_ ? SauceInfo{} : readSauce(in);
-      if (!meta.record) return playBytes(in);
-      LimitedStream art(in, meta.artBytes);
-      playBytes(art);
-    };
-    if (input) {
-      playArt(*input);
-    } else {
-      // Opened inside the playback: a file that cannot be read takes the failure path.
-      FileStream file(state_.fileName, FileStream::Mode::Read);
-      playArt(file);
+    if (transport_) startTransport();
+    const std::int64_t origin = input ? input->position() : 0;
+    for (bool again = false;; again = true) {
+      try {
+        if (input) {
+          if (again) input->seek(origin);
+          playArt(*input);
+        } else {
+          // Opened inside the playback: a file that cannot be read takes the failure path.
+          FileStream file(state_.fileName, FileStream::Mode::Read);
+          playArt(file);
+        }
+        break;
+      } catch (const Restart& restart) {
+        restoreStartPoint(restart.target);
+      }
     }
   } catch (...) {
     fail();
   }
+  if (transport_) finishTransport();
   playing_ = false;
+}
+
+// The metadata record after the art is no part of the picture: the playback ends, with
+// everything the end of the file does, where the art ends.
+void Engine::playArt(Stream& in) {
+  const SauceInfo meta = playAllBytes_ ? SauceInfo{} : readSauce(in);
+  if (!meta.record) {
+    if (transport_) transport_->setLength(std::max<std::int64_t>(in.size() - in.position(), 0));
+    return playBytes(in);
+  }
+  LimitedStream art(in, meta.artBytes);
+  if (transport_) transport_->setLength(std::max<std::int64_t>(art.size(), 0));
+  playBytes(art);
 }
 
 void Engine::playBytes(Stream& input) {
@@ -316,6 +332,10 @@ void Engine::playBytes(Stream& input) {
   RenderState& s = state_;
   for (;;) {
     if (stopRequested_.load(std::memory_order_relaxed)) break;
+    if (transport_) {
+      transportGate();
+      if (stopRequested_.load(std::memory_order_relaxed)) break;
+    }
     const int b = reader.next();
     if (b < 0) break;
     ++s.charCount;
@@ -339,9 +359,12 @@ void Engine::playBytes(Stream& input) {
         s.cursorColumn = wrapAdd(s.cursorColumn, 1);
         break;
     }
-    if (slowDownValue_ >= 0) host_.slowDown(slowDownValue_);
+    if (transport_) lineEndCheck(b);
+    if (slowDownValue_ >= 0 && !quiet_) host_.slowDown(slowDownValue_);
     if (s.pageCount > 0 && s.cursorRow > s.scrolledRow) scroll();
   }
+  // A stop during a seek ends it: what follows is shown and written as usual.
+  endQuiet();
   endOfFile();
   windUp();
 }
@@ -349,14 +372,22 @@ void Engine::playBytes(Stream& input) {
 void Engine::pageOverflow() {
   RenderState& s = state_;
   s.pageCount = wrapAdd(s.pageCount, 1);
-  if (host_.stopAtNewPage()) host_.showContinueBox(kContinueText);
+  if (host_.stopAtNewPage()) {
+    if (quiet_) {
+      host_.activate();
+    } else {
+      host_.showContinueBox(kContinueText);
+    }
+  }
   if (s.pageCount == 1) host_.hideScrollBars();
-  if (host_.playSave()) writePage();
+  // A seek writes no page files for the pages it passes.
+  if (host_.playSave() && !quiet_) writePage();
+  if (run_ == Run::NextPage) runReached_ = true;
   pageImageTop_ = clampToInt(static_cast<long long>(kPageRows) * s.cellHeight);
   pageImageVisible_ = false;
-  host_.refreshPageImage();
+  tellPageImage();
   view_->flush(pageImageSize_);
-  host_.refreshView();
+  tellView();
   newBlackPage();
   s.cursorRow = 0;
   s.scrolledRow = 0;
@@ -380,8 +411,8 @@ void Engine::scroll() {
   // Far above the view nothing shows any more; stop before the offset could wrap around.
   pageImageTop_ = clampToInt(
       std::max<long long>(static_cast<long long>(t) - h, std::numeric_limits<int>::min() / 2));
-  host_.refreshPageImage();
-  host_.refreshView();
+  tellPageImage();
+  tellView();
   state_.scrolledRow = state_.cursorRow;
 }
 

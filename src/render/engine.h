@@ -18,6 +18,11 @@
 //               request."); the wind-up calls
 //               setSaveAndPrintEnabled(true). The sink's settlePageFiles before every box,
 //               before the failure's beep and before the statistics.
+//   With a transport attached (setTransport): each pause sets the mode label (" Mode: PAUSE "),
+//               CHR and ESC, a resume the mode label again; while a seek runs, slowDown, the
+//               refresh calls, page files and boxes are held back (the activation after a box
+//               still runs), and refreshProbe, refreshPageImage and refreshView follow once at
+//               its end.
 //   The command methods (chooseFile, fitViewToPageImage, setFont, activate, set, reset) call
 //   no host method: the window repaints what it shows after calling them.
 // After every box the host runs activate() (EngineHost::activate), from inside play too;
@@ -45,6 +50,7 @@
 #include "render/escape_parser.h"
 #include "render/glyph_probe.h"
 #include "render/page_size.h"
+#include "render/transport.h"
 
 namespace tapestra::render {
 
@@ -141,6 +147,10 @@ class Engine {
   void requestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
   // Whether a stop was asked for since the playback started (a pacing wait then ends early).
   bool stopRequested() const { return stopRequested_.load(std::memory_order_relaxed); }
+  // The pause, step and seek commands of the playbacks to come (see transport.h); none by
+  // default. Not while a playback runs. With one attached, a playback keeps a copy of the page
+  // picture and the view it started with, for seeks backwards.
+  void setTransport(Transport* transport) { transport_ = transport; }
 
   // --- the render-state side of the window's commands ------------------------------------------
   // File / GIFpv after the choice: fileName := path, cursor 0, probe background black, page
@@ -206,6 +216,7 @@ class Engine {
   // play from `input`, or from the file fileName when it is null.
   void runPlayback(Stream* input);
   void startPlayback();
+  void playArt(Stream& in);
   void playBytes(Stream& input);
   void pageOverflow();
   void writePage();
@@ -231,6 +242,58 @@ class Engine {
   void setPageImageSizeFromCell();
   void probeChanged();
 
+  // The transport's side of the playback (engine_transport.cpp).
+  // What a seek backwards plays again from: the state, the probe and the pictures the playback
+  // started with.
+  struct StartPoint {
+    RenderState state;
+    GlyphProbe probe;
+    Size pageImageSize;
+    int pageImageTop = 0;
+    bool pageImageVisible = true;
+    bool kept = false;           // the pictures below were copied
+    std::optional<Bitmap> page;  // none: the page picture was discarded
+    Bitmap view;
+  };
+  // Thrown out of the byte loop by a seek backwards: the playback starts again from its start.
+  struct Restart {
+    std::int64_t target;
+  };
+  enum class Run : std::uint8_t { Play, Paused, Step, LineEnd, NextPage, Seek };
+  void startTransport();
+  void finishTransport();
+  // Before every byte taken (and before the end of the file): the commands, the targets
+  // reached, the wait while paused. May throw Restart.
+  void transportGate();
+  void applyCommand(Transport::Kind kind, std::int64_t position);
+  void enterPause();
+  void endQuiet();
+  void restoreStartPoint(std::int64_t target);
+  // After a byte outside an escape sequence (or the sequence it started): whether it ended a
+  // line, for Run::LineEnd: an LF, or a character drawn into the last column.
+  void lineEndCheck(int byte) {
+    if (run_ != Run::LineEnd) return;
+    if (byte == kLf || (byte != kEsc && byte != kCr && state_.cursorColumn > kLastColumn))
+      runReached_ = true;
+  }
+  // The host's repaint requests and boxes, held back during a seek (a box's activation runs).
+  void tellProbe() {
+    if (!quiet_) host_.refreshProbe();
+  }
+  void tellPageImage() {
+    if (!quiet_) host_.refreshPageImage();
+  }
+  void tellView() {
+    if (!quiet_) host_.refreshView();
+  }
+  void showMessage(const std::string& text) {
+    if (quiet_) {
+      host_.activate();
+    } else {
+      host_.showMessage(text);
+    }
+  }
+
   EngineHost& host_;
   RenderState state_;
   GlyphProbe probe_;
@@ -251,6 +314,14 @@ class Engine {
   ByteObserver* byteObserver_ = nullptr;
   std::atomic<bool> stopRequested_{false};
   Bitmap scratchProbe_;
+
+  Transport* transport_ = nullptr;
+  // Only the playback's thread touches these.
+  Run run_ = Run::Play;
+  std::int64_t runTarget_ = 0;  // bytes taken at which Step and Seek pause
+  bool runReached_ = false;     // LineEnd and NextPage: the target was passed
+  bool quiet_ = false;          // a seek runs: no waits, page files, boxes or repaints
+  std::unique_ptr<StartPoint> startPoint_;
 
   // The slow-down in force; -1 for none.
   int slowDownValue_ = -1;

@@ -70,6 +70,7 @@ void Engine::handleEscape() {
   RenderState& s = state_;
   escape_.start();
   for (;;) {
+    if (transport_) transportGate();
     const int b = reader_->next();
     if (b < 0) {
       s.paramText.assign(escape_.text());
@@ -119,15 +120,15 @@ void Engine::handleEscape() {
       break;
     case 'h':
     case 'l':
-      host_.showMessage(kScreenModeMessage);
+      showMessage(kScreenModeMessage);
       break;
     case 'p':
-      host_.showMessage(kSetKeyMessage);
+      showMessage(kSetKeyMessage);
       break;
     default:
       break;  // other final bytes only count
   }
-  host_.refreshPageImage();
+  tellPageImage();
 }
 
 void Engine::cursorPosition(const EscapeSequence& seq) {
@@ -195,7 +196,7 @@ void Engine::applyColour(int p) {
     probe_.background = NormalColors[std::size_t(p - 40)];
   }
   probeChanged();
-  host_.refreshProbe();
+  tellProbe();
 }
 
 }  // namespace tapestra::render

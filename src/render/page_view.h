@@ -18,6 +18,8 @@ class PageView : public CanvasObserver {
   // The paint box gets a new size; what it showed stays where it fits, the rest is black.
   virtual void resize(Size size) = 0;
   virtual void fillBlack() = 0;
+  // The view becomes `picture` (device pixels), at its size, as if it had been drawn.
+  virtual void restore(const Bitmap& picture) = 0;
 
   // Copies the page picture's rectangle (0, 0)-(view width, page image height) onto the view's
   // (0, 0)-(page image width, page image height). The page is made black again right after a

@@ -18,6 +18,11 @@ class ReferenceView : public PageView {
     pixels_ = Bitmap();
     allocated_ = false;
   }
+  void restore(const Bitmap& picture) override {
+    size_ = picture.size();
+    pixels_ = picture;
+    allocated_ = true;
+  }
   void rowsChanging(int, int) override {}
   void flush(Size pageImage) override;
   void scroll(int t, int h, int pageImageHeight) override;

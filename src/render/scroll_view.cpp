@@ -64,6 +64,13 @@ void ScrollView::fillBlack() {
   dropPending();
 }
 
+void ScrollView::restore(const Bitmap& picture) {
+  dropPending();
+  origin_ = 0;
+  size_ = picture.size();
+  storage_.replace(picture);
+}
+
 void ScrollView::rowsChanging(int y0, int y1) {
   if (pendingHi_ <= pendingLo_ || y1 <= pendingLo_ || y0 >= pendingHi_) return;
   performRows(std::max(y0, pendingLo_), std::min(y1, pendingHi_));

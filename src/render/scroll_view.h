@@ -25,6 +25,7 @@ class ScrollView : public PageView {
   Size size() const override { return size_; }
   void resize(Size size) override;
   void fillBlack() override;
+  void restore(const Bitmap& picture) override;
   // Carries out any recorded copy of page rows [y0, y1) before they change.
   void rowsChanging(int y0, int y1) override;
   void flush(Size pageImage) override;

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/bitmap_font_painter.h"
 #include "platform/tiny_font.h"
@@ -265,6 +267,31 @@ TEST(Session, TheSlowDownValueInForceIsTheFieldsAtEachByte) {
   f.session.setSlowDown(parseSlowDown("abc"));
   f.session.play();
   EXPECT_EQ(f.host.slowDownWaits, 5);  // four bytes and the sequence
+}
+
+TEST(Session, PlaySaveAfterASeekWritesOnlyThePagesPlayedFromThere) {
+  TempFolder dir("seek");
+  Fixture f;
+  f.host.playSaveOn = true;
+  // Five pages of 25 rows; the first sequence gives the seek, into page 3.
+  std::string art = "\x1b[0m";
+  for (int i = 0; i < 110; ++i) art += "row " + std::to_string(i) + "\r\n";
+  f.session.chooseFile(dir.file("a.ans", art));
+  f.session.setPageFileName(dir.path("pic.gif"));
+  render::Transport transport;
+  transport.setPump([&] { transport.resume(); });
+  f.session.engine().setTransport(&transport);
+  bool sought = false;
+  f.host.onRefreshPageImage = [&] {
+    if (!std::exchange(sought, true)) transport.seek(std::int64_t(art.find("row 60")));
+  };
+  f.session.play();
+  EXPECT_FALSE(f.session.lastPlaybackFailed());
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path("")))
+    if (e.path().extension() == ".gif") written.push_back(e.path().filename().string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"pic003.gif", "pic004.gif", "pic005.gif"}));
 }
 
 TEST(Session, SessionsSideBySideGiveTheSamePictures) {
