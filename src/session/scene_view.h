@@ -29,6 +29,8 @@ class SceneView : public render::ByteObserver {
 
   // The playback has taken the bytes before `index` and is about to take this one.
   void beforeByte(std::int64_t index) override { taken_ = index + 1; }
+  // A seek backwards plays the file again from its start: so does the canvas.
+  void restarted() override { restart(); }
   // A new playback of the same file: the canvas starts black again.
   void restart();
 

@@ -27,6 +27,25 @@ std::vector<std::uint32_t> pixels(SceneView& view) {
   return out;
 }
 
+TEST(SceneView, StartsOverWhenThePlaybackPlaysItsFileAgain) {
+  TempFolder dir("scene_again");
+  const std::string path = dir.file("a.ans", "AB\r\n\r\nC\x1b[31mX\r\nlast row");
+  SceneView again;
+  again.start(path, kDefaults);
+  again.beforeByte(20);
+  again.catchUp();
+  again.restarted();  // a seek back to byte 3
+  again.beforeByte(2);
+  const SceneView::Damage d = again.catchUp();
+  EXPECT_TRUE(d.resized);
+  SceneView once;
+  once.start(path, kDefaults);
+  once.beforeByte(2);
+  once.catchUp();
+  ASSERT_EQ(again.size(), once.size());
+  EXPECT_EQ(pixels(again), pixels(once));
+}
+
 TEST(SceneView, FollowsTheBytesTakenAndReportsTheRowsThatChanged) {
   TempFolder dir("scene_follow");
   // Row 0, then row 2 (row 1 stays blank), then back up to redraw row 0 in red.
