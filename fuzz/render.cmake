@@ -5,3 +5,5 @@ tapestra_fuzz_target(fuzz_sauce ${CMAKE_CURRENT_LIST_DIR}/fuzz_sauce.cpp tapestr
 # The escape parser alone, its bounded text against the whole text; seeds in
 # seeds/fuzz_escape_parser.
 tapestra_fuzz_target(fuzz_escape_parser ${CMAKE_CURRENT_LIST_DIR}/fuzz_escape_parser.cpp tapestra_render tapestra_platform)
+# The engine under a script of transport commands; seeds in seeds/fuzz_transport.
+tapestra_fuzz_target(fuzz_transport ${CMAKE_CURRENT_LIST_DIR}/fuzz_transport.cpp tapestra_render tapestra_platform)
