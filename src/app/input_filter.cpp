@@ -42,7 +42,9 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (widget->window() != window_) return false;
   const QEvent::Type type = event->type();
-  if (blocking_ && isUserInput(type)) {
+  const bool passes = passing_ && (widget == passing_ || passing_->isAncestorOf(widget)) &&
+                      type != QEvent::KeyPress && type != QEvent::KeyRelease;
+  if (blocking_ && isUserInput(type) && !passes) {
     if (type == QEvent::KeyPress && onKeyEvent_) onKeyEvent_(*static_cast<QKeyEvent*>(event));
     return true;
   }

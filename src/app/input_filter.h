@@ -2,7 +2,8 @@
 // The window's key preview and its deafness during a playback, as one application-wide event
 // filter: every typed character reaches the window's handler first and then the focused
 // control; while a playback runs, keys and clicks meant for the window are dropped, and only
-// the key handler (Esc, X) sees the keys first.
+// the key handler (Esc, X, the transport's keys) sees the keys first. The position slider's
+// clicks and drags pass.
 
 #include <QKeyEvent>
 #include <QObject>
@@ -26,6 +27,8 @@ class InputFilter : public QObject {
   // While set, user input to the window and its controls is swallowed.
   void setBlocking(bool blocking) { blocking_ = blocking; }
   bool blocking() const { return blocking_; }
+  // The input of this widget (and its children) passes also while blocking.
+  void setPassing(QWidget* widget) { passing_ = widget; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +38,7 @@ class InputFilter : public QObject {
   KeyHandler onKey_;
   KeyEventHandler onKeyEvent_;
   bool blocking_ = false;
+  QPointer<QWidget> passing_;
   // Qt hands an unaccepted key event on to the parents of its receiver, and application filters
   // see each step; the first receiver alone counts.
   const QEvent* lastKey_ = nullptr;

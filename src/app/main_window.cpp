@@ -76,6 +76,9 @@ MainWindow::MainWindow(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<
     session_->setSlowDown(session::parseSlowDown(text.toStdString()));
   });
   buildActions();
+  playbackBar = new PlaybackBar(transport_, this);
+  setBottomBar(playbackBar);
+  transport_.setPump([this] { whilePaused(); });
   layoutChildren();
   setScrollBarsShown(scrollBarsShown_);
   syncDisplay();
@@ -83,6 +86,7 @@ MainWindow::MainWindow(std::shared_ptr<DialogProvider> dialogs, std::shared_ptr<
   inputFilter_ = new InputFilter(
       this, [this](QChar ch) { letterKey(ch); }, this);
   inputFilter_->setKeyEventHandler([this](const QKeyEvent& e) { return keyEvent(e); });
+  inputFilter_->setPassing(playbackBar);
   qApp->installEventFilter(inputFilter_);
 }
 
@@ -239,6 +243,12 @@ void MainWindow::setOrdinaryWindow(bool on) {
   }
 }
 
+void MainWindow::whilePaused() {
+  displayArea->repaintIfDue();
+  // The position slider's frame timer ends this wait at least once a frame.
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void MainWindow::moveForPlayback() {
   if (!ordinaryWindow()) move(0, 0);
 }
@@ -252,6 +262,24 @@ bool MainWindow::keyEvent(const QKeyEvent& e) {
     } else if (e.key() == Qt::Key_X && plain) {
       closeAfterPlayback_ = true;
       engine().requestStop();
+    } else if (!recording_ && plain) {
+      // Only a playback with the transport attached takes these; a recording ignores them.
+      switch (e.key()) {
+        case Qt::Key_Space:
+          transport_.togglePause();
+          break;
+        case Qt::Key_Right:
+          transport_.step();
+          break;
+        case Qt::Key_Down:
+          transport_.toLineEnd();
+          break;
+        case Qt::Key_PageDown:
+          transport_.toNextPage();
+          break;
+        default:
+          break;
+      }
     }
     return true;
   }

@@ -16,6 +16,7 @@
 #include "app/dialog_provider.h"
 #include "app/display_area.h"
 #include "app/font_choice.h"
+#include "app/playback_bar.h"
 #include "app/recent_files.h"
 #include "app/window_settings.h"
 #include "app/window_texts.h"
@@ -148,9 +149,16 @@ class MainWindow : public QWidget {
   // Re-reads the engine's sizes, offsets and pictures into the display area and repaints it.
   void syncDisplay() { displayArea->sync(); }
 
-  // The window's two parts, named as their objectName.
+  // --- the transport of a playback ---------------------------------------------------------
+  // During a playback Space pauses and resumes it; while paused Right plays one byte, Down to
+  // the line end, Page Down to the next page; the position slider under the display area
+  // (playbackBar) seeks. Not during a recording.
+  render::Transport& transport() { return transport_; }
+
+  // The window's parts, named as their objectName.
   DisplayArea* displayArea = nullptr;
   ControlPanel* controlPanel = nullptr;
+  PlaybackBar* playbackBar = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -214,8 +222,11 @@ class MainWindow : public QWidget {
   void setScrollBarsShown(bool shown);
   // The window's flags and size rule for its border and the ordinary-window setting.
   void applyWindowFlags();
-  // Keys the characters do not carry: zoom with Ctrl, and Esc and X during a playback.
+  // Keys the characters do not carry: zoom with Ctrl, and during a playback Esc, X and the
+  // transport's keys.
   bool keyEvent(const QKeyEvent& event);
+  // The wait of a paused playback: repaints what is due and handles the window's events.
+  void whilePaused();
   // A file chosen in the gallery, as File chooses it; a member's private copy stays out of the
   // recent files, since it is gone when the program ends.
   void chooseFromGallery(const QString& path, bool copy);
@@ -238,6 +249,7 @@ class MainWindow : public QWidget {
   GalleryWindow* gallery_ = nullptr;
   QWidget* bottomBar_ = nullptr;
   session::SceneView scene_;
+  render::Transport transport_;
 
   QString openDialogFolder_;
   QString pictureDialogFolder_;

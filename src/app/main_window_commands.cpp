@@ -106,8 +106,11 @@ void MainWindow::playCommand() {
       form.setPlaying(true);
       form.inputFilter_->setBlocking(true);
       if (scene) form.engine().setByteObserver(&form.scene_);
+      form.engine().setTransport(&form.transport_);
     }
     ~Playing() {
+      form.engine().setTransport(nullptr);
+      form.playbackBar->follow();
       if (scene) form.engine().setByteObserver(nullptr);
       form.inputFilter_->setBlocking(false);
       form.setPlaying(false);

@@ -34,6 +34,8 @@ QString helpText() {
       "More Infos: see " + q + "file_id.diz" + q + ".",
       "",
       " Esc = Stop the playback (X and the close box: stop, then close) ",
+      " Space = Pause / resume the playback; paused: Right = one byte, Down = to the line end, ",
+      "   PgDn = to the next page; the slider under the picture winds it to a place ",
       kHelpSauce,
       " Ctrl++ / Ctrl+- / Ctrl+0 = Zoom in / out / natural size ",
       " Right click on the picture: zoom 1x to 8x or Fit, recent files, ",

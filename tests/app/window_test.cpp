@@ -136,7 +136,11 @@ class WindowTest : public QObject {
     QCOMPARE(f.controlPanel->cellWidthStepper->maximum(), 5000);
     QCOMPARE(f.controlPanel->width(), 119);
     QCOMPARE(f.controlPanel->geometry().right(), f.width() - 1);
-    QCOMPARE(f.displayArea->geometry(), QRect(0, 0, f.width() - 119, f.height()));
+    // The position slider's bar lies under the display area, as wide as it.
+    const int bar = f.playbackBar->height();
+    QVERIFY(bar > 0);
+    QCOMPARE(f.displayArea->geometry(), QRect(0, 0, f.width() - 119, f.height() - bar));
+    QCOMPARE(f.playbackBar->geometry(), QRect(0, f.height() - bar, f.width() - 119, bar));
     QVERIFY(f.clipboardFormats().contains("GIF Image"));
 
     // The first activation takes the probe's 4 x 6: cell 3 x 6, page image 240 x 150.
