@@ -107,10 +107,11 @@ void MainWindow::playCommand() {
       form.inputFilter_->setBlocking(true);
       if (scene) form.engine().setByteObserver(&form.scene_);
       form.engine().setTransport(&form.transport_);
+      form.playbackBar->setPlaying(true);
     }
     ~Playing() {
       form.engine().setTransport(nullptr);
-      form.playbackBar->follow();
+      form.playbackBar->setPlaying(false);
       if (scene) form.engine().setByteObserver(nullptr);
       form.inputFilter_->setBlocking(false);
       form.setPlaying(false);

@@ -27,7 +27,15 @@ PlaybackBar::PlaybackBar(render::Transport& transport, QWidget* parent)
   connect(slider_, &QSlider::valueChanged, this, &PlaybackBar::moved);
   frames_.setInterval(kFrameMs);
   connect(&frames_, &QTimer::timeout, this, &PlaybackBar::follow);
-  frames_.start();
+}
+
+void PlaybackBar::setPlaying(bool playing) {
+  if (playing) {
+    frames_.start();
+  } else {
+    frames_.stop();
+  }
+  follow();
 }
 
 QSize PlaybackBar::sizeHint() const {

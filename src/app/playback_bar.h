@@ -21,8 +21,11 @@ class PlaybackBar : public QWidget {
   QSlider* slider() const { return slider_; }
   // The byte the slider stands for now.
   std::int64_t position() const;
-  // Reads the transport's position and length again (also every frame while a playback runs).
+  // Reads the transport's position and length again.
   void follow();
+  // While a playback runs the bar follows it every frame (the frame timer also ends the wait
+  // of a paused playback in time); afterwards it shows where the playback ended.
+  void setPlaying(bool playing);
   QSize sizeHint() const override;
 
  private:

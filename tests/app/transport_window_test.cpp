@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/control_panel.h"
@@ -26,16 +27,22 @@ namespace {
 // Runs the steps one after the other, each `gap` ms after the one before, while the playback
 // runs or waits paused; a playback still running after all of them and a while is stopped.
 void script(MainWindow& f, std::vector<std::pair<int, std::function<void()>>> steps) {
-  auto shared = std::make_shared<decltype(steps)>(std::move(steps));
-  auto next = std::make_shared<std::function<void(std::size_t)>>();
-  *next = [&f, shared, next](std::size_t i) {
-    if (i >= shared->size()) return;
-    QTimer::singleShot((*shared)[i].first, &f, [shared, next, i] {
-      (*shared)[i].second();
-      (*next)(i + 1);
+  struct Chain {
+    std::vector<std::pair<int, std::function<void()>>> steps;
+    std::function<void(std::size_t)> run;
+  };
+  // The timer waiting for a step holds the chain; the chain only knows itself weakly.
+  auto chain = std::make_shared<Chain>();
+  chain->steps = std::move(steps);
+  chain->run = [&f, weak = std::weak_ptr<Chain>(chain)](std::size_t i) {
+    const auto c = weak.lock();
+    if (!c || i >= c->steps.size()) return;
+    QTimer::singleShot(c->steps[i].first, &f, [c, i] {
+      c->steps[i].second();
+      c->run(i + 1);
     });
   };
-  (*next)(0);
+  chain->run(0);
   QTimer::singleShot(30000, &f, [&f] { f.engine().requestStop(); });
 }
 
