@@ -62,6 +62,8 @@ void checkAgainstPlaybackOf(render::Engine& paused, const std::vector<std::uint8
   render::QuietHost host;
   render::Engine engine(host, painter());
   prepare(engine, cell);
+  // Cut short, the bytes may end in what reads as a metadata record: all of them are played.
+  engine.setPlayAllBytes(true);
   MemoryStream in(std::vector<std::uint8_t>(art.begin(), art.begin() + n));
   engine.play(in);
   const render::RenderState &a = paused.state(), &b = engine.state();

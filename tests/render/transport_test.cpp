@@ -109,6 +109,8 @@ Shot stoppedAt(const std::string& art, std::int64_t n, std::optional<Size> cell 
                bool playedBefore = false) {
   Rig r(cell);
   r.engine.setTransport(nullptr);
+  // Cut short, the bytes may end in what reads as a metadata record: all of them are played.
+  r.engine.setPlayAllBytes(true);
   if (playedBefore) r.play(art);
   r.play(art.substr(0, std::size_t(n)));
   return shotOf(r.engine);
