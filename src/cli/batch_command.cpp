@@ -54,10 +54,6 @@ struct BatchArgs {
   SessionArgs session;
 };
 
-// The first Ctrl-C stops the batch after the files in progress (their partial outputs are
-// removed); a second one ends the program at once (platform/cleanup_registry.h).
-const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
-
 class Progress {
  public:
   Progress(std::size_t total, std::int64_t totalBytes) : total_(total), totalBytes_(totalBytes) {}

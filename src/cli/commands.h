@@ -4,8 +4,15 @@
 // 0 success, 1 failure of the work, 2 bad arguments.
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+
+#include "platform/cleanup_registry.h"
 
 namespace tapestra::cli {
+
+// For batch and site: the first Ctrl-C stops the run after the files in progress (their partial
+// outputs are removed); a second one ends the program at once (platform/cleanup_registry.h).
+inline const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
 
 void addPlayCommand(CLI::App& app, int& status);     // play FILE [options]
 void addPrintCommand(CLI::App& app, int& status);    // print FILE (--pdf OUT | --printer Q) [...]

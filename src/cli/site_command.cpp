@@ -46,10 +46,6 @@ struct SiteArgs {
   bool record = false;
 };
 
-// The first Ctrl-C stops after the pieces in progress; a second ends the program at once
-// (platform/cleanup_registry.h).
-const std::atomic<bool>& stopRequested = cleanup::StopRequests::requested();
-
 // A line rewritten on a terminal: pieces done of all, in the step named.
 class SiteProgress {
  public:
