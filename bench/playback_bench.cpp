@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
@@ -124,14 +125,7 @@ int main(int argc, char** argv) {
   std::printf("font %s, probe %d x %d, cell %d x %d%s\n", font.c_str(), probe.width, probe.height,
               probe.width - 1, probe.height, readPages ? ", every page picture read" : "");
 
-  if (!corpus.empty() && std::filesystem::is_directory(corpus)) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
-      const std::string n = e.path().filename().string();
-      if (e.is_regular_file() && !n.ends_with(".md") && !n.ends_with(".tsv"))
-        files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
+  if (const auto files = bench::corpusFiles(corpus); !files.empty()) {
     std::vector<std::uint8_t> all;
     for (const auto& f : files) {
       const auto b = readFileBytes(f.string(), std::size_t(64) << 20);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "corpus_files.h"
 #include "platform/bitmap_font_painter.h"
 #include "platform/font_lookup.h"
 #include "platform/stream.h"
@@ -27,24 +28,12 @@ using namespace tapestra;
 
 namespace {
 
-// Gives the first command at the first slow-down wait, after the first byte.
-class SeekHost : public render::QuietHost {
- public:
-  std::function<void()> atFirstWait;
-  void slowDown(int) override {
-    if (!atFirstWait) return;
-    const auto command = std::move(atFirstWait);
-    atFirstWait = nullptr;
-    command();
-  }
-};
-
 // Seconds from seek(to) to the pause there, starting paused at `from`.
 double seekSeconds(const std::vector<std::uint8_t>& bytes,
                    const std::shared_ptr<const GlyphPainter>& painter, std::int64_t from,
                    std::int64_t to) {
   using clock = std::chrono::steady_clock;
-  SeekHost host;
+  render::QuietHost host;
   render::Engine engine(host, painter);
   render::Transport transport;
   engine.setPlayAllBytes(true);
@@ -110,14 +99,7 @@ int main(int argc, char** argv) {
   }
   const auto size = std::size_t(mb * 1e6);
   std::vector<std::uint8_t> art;
-  if (!corpus.empty() && std::filesystem::is_directory(corpus)) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& e : std::filesystem::directory_iterator(corpus)) {
-      const std::string n = e.path().filename().string();
-      if (e.is_regular_file() && !n.ends_with(".md") && !n.ends_with(".tsv"))
-        files.push_back(e.path());
-    }
-    std::sort(files.begin(), files.end());
+  if (const auto files = bench::corpusFiles(corpus); !files.empty()) {
     // Round and round the pieces until the size is reached.
     for (std::size_t i = 0; !files.empty() && art.size() < size; i = (i + 1) % files.size()) {
       const auto b = readFileBytes(files[i].string(), std::size_t(64) << 20);

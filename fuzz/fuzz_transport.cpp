@@ -28,18 +28,6 @@ std::shared_ptr<BitmapFontPainter> painter() {
   return p;
 }
 
-// Gives the first command at the first slow-down wait.
-class ScriptHost : public render::QuietHost {
- public:
-  std::function<void()> atFirstWait;
-  void slowDown(int) override {
-    if (!atFirstWait) return;
-    const auto command = std::move(atFirstWait);
-    atFirstWait = nullptr;
-    command();
-  }
-};
-
 void prepare(render::Engine& engine, std::uint8_t cell) {
   engine.chooseFile("memory");
   const unsigned w = cell & 7, h = cell >> 4;
@@ -81,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> art(data + kHeader, data + size);
   const auto length = std::int64_t(art.size());
   const bool check = art.size() <= 2048;
-  ScriptHost host;
+  render::QuietHost host;
   render::Engine engine(host, painter());
   prepare(engine, data[0]);
   render::Transport transport;

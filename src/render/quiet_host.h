@@ -3,6 +3,9 @@
 // activation still runs after it). For playing without a window where nothing is looked at
 // (benchmarks, fuzzing).
 
+#include <functional>
+#include <utility>
+
 #include "render/engine_host.h"
 
 namespace tapestra::render {
@@ -12,7 +15,17 @@ class QuietHost : public EngineHost {
   // "Stop@newPage": whether overflows show the (at once closed) "Continue" box.
   bool stopAtEachPage = false;
 
+  // Run once, at the first slow-down wait of a playback (after its first byte): how a
+  // benchmark or a fuzz target gives a running playback its first command.
+  std::function<void()> atFirstWait;
+
   bool stopAtNewPage() const override { return stopAtEachPage; }
+  void slowDown(int) override {
+    if (!atFirstWait) return;
+    const auto command = std::move(atFirstWait);
+    atFirstWait = nullptr;
+    command();
+  }
 };
 
 }  // namespace tapestra::render
