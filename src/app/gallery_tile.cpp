@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPixmap>
 
 namespace tapestra::app {
 
@@ -37,9 +36,8 @@ void GalleryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& g
   const QRect cell = option.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin);
   // The room the view gives the picture (the style option says the picture's own size).
   const QSize box = given.decorationSize;
-  const QVariant decoration = index.data(Qt::DecorationRole);
-  QImage picture = decoration.value<QImage>();
-  if (picture.isNull()) picture = decoration.value<QPixmap>().toImage();
+  // The gallery's model gives its pictures, the waiting and the crossed tile as images.
+  const QImage picture = index.data(Qt::DecorationRole).value<QImage>();
   if (!picture.isNull()) {
     const QSize shown = picture.size().scaled(box, Qt::KeepAspectRatio).boundedTo(picture.size());
     const QRect target(cell.left() + (cell.width() - shown.width()) / 2,
